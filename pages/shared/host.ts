@@ -1,0 +1,94 @@
+// The one page-side wrapper of the host channel. Commands travel as
+// {cmd, args} through the "host" script message handler and resolve with the
+// command's JSON result or reject with an Error whose message is exactly the
+// host's error string. Host events arrive through one dispatcher that the
+// host calls by name.
+
+type Handler = (payload: unknown) => void;
+
+interface MessageHandler {
+  postMessage(message: unknown): Promise<unknown>;
+}
+
+interface HostBridgeWindow {
+  webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> };
+  __quillmarkHost?: { dispatch(event: string, payload: unknown): void };
+}
+
+const listeners = new Map<string, Set<Handler>>();
+
+function dispatch(event: string, payload: unknown): void {
+  const set = listeners.get(event);
+  if (!set) return;
+  for (const handler of [...set]) {
+    try {
+      handler(payload);
+    } catch (error) {
+      console.error(`host event ${event}:`, error);
+    }
+  }
+}
+
+const globalWindow = globalThis as unknown as HostBridgeWindow;
+globalWindow.__quillmarkHost = { dispatch };
+
+function handler(name: string): MessageHandler | undefined {
+  return globalWindow.webkit?.messageHandlers?.[name];
+}
+
+export function hasHost(): boolean {
+  return handler('host') !== undefined;
+}
+
+async function post(name: string, message: unknown): Promise<unknown> {
+  const target = handler(name);
+  if (!target) throw new Error('Not running inside Quillmark');
+  try {
+    return await target.postMessage(message);
+  } catch (error) {
+    // WebKit rejects with the host's message as a string or an Error.
+    const text = error instanceof Error ? error.message : String(error);
+    throw new Error(text);
+  }
+}
+
+export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  return (await post('host', { cmd, args })) as T;
+}
+
+export function listen<T = unknown>(event: string, fn: (payload: T) => void): () => void {
+  let set = listeners.get(event);
+  if (!set) {
+    set = new Set();
+    listeners.set(event, set);
+  }
+  const wrapped = fn as Handler;
+  set.add(wrapped);
+  return () => set!.delete(wrapped);
+}
+
+/** Functions of the page's own window, served by the window shell. */
+export const currentWindow = {
+  close: () => post('shell', { op: 'close' }),
+  destroy: () => post('shell', { op: 'destroy' }),
+  show: () => post('shell', { op: 'show' }),
+  setFocus: () => post('shell', { op: 'focus' }),
+  setTitle: (title: string) => post('shell', { op: 'title', title }),
+  /**
+   * While a handler is registered the window's close button does not close
+   * it; the handler decides and calls destroy().
+   */
+  onCloseRequested(fn: () => void): () => void {
+    const off = listen('window-close-requested', () => fn());
+    void post('shell', { op: 'intercept-close', enabled: true });
+    return () => {
+      off();
+      void post('shell', { op: 'intercept-close', enabled: false });
+    };
+  },
+};
+
+/** Test hook: lets page tests deliver events without a host. */
+export function dispatchHostEvent(event: string, payload: unknown): void {
+  dispatch(event, payload);
+}
