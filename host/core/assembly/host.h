@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/command_registry.h"
+#include "app/platform.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillmark {
+
+// The windowed application's core: managed state, the command registry and the
+// handlers the shell forwards its events to. Everything runs on the UI thread unless
+// a command says otherwise.
+class Host {
+public:
+    static std::unique_ptr<Host> create(app::Platform&);
+    ~Host();
+
+    app::CommandRegistry const& registry() const { return m_registry; }
+
+    // Once, after the main window exists: queue command-line drawings, start the bridge.
+    void setup(std::vector<std::string> const& arguments, std::string const& working_folder);
+    void on_second_launch(std::vector<std::string> const& arguments, std::string const& working_folder);
+    void on_window_destroyed(std::string const& label);
+    // Paths as dropped; the point in logical pixels of the main window.
+    void on_files_dropped(std::vector<std::string> const& paths, double x, double y);
+    void on_menu_item(std::string const& id);
+    void on_exit();
+
+private:
+    explicit Host(app::Platform&);
+
+    app::Platform& m_platform;
+    app::CommandRegistry m_registry;
+};
+
+} // namespace quillmark

@@ -1,0 +1,186 @@
+import { FabricImage, FabricObject, classRegistry, util } from 'fabric';
+import { MAX_RECORDS, registerDocumentFormat } from './properties';
+import { resolvePaperName, type PaperName } from './papers';
+import { unsafeReason } from './safety';
+import { sanitizeRecord } from './sanitize';
+import { convertLegacyItem, type LegacyConversion } from './legacy';
+import { RecordError } from './record-error';
+import { normalizeIdentities } from './identity';
+
+export interface Viewport { zoom: number; x: number; y: number }
+
+/** Canvas-wide values a file may carry; applied and written back unchanged. */
+export interface CanvasExtras {
+  background?: unknown;
+  overlay?: unknown;
+  backgroundImage?: FabricObject;
+  overlayImage?: FabricObject;
+  clipPath?: FabricObject;
+}
+
+export interface ReadResult {
+  objects: FabricObject[];
+  extras: CanvasExtras;
+  background: PaperName;
+  viewport?: Viewport;
+  partial: boolean;
+  migrated: boolean;
+  skipped: number;
+}
+
+export class DocumentError extends Error {}
+
+export const DEFAULT_READ_TIME_LIMIT_MS = 10_000;
+export const MIN_DOCUMENT_ZOOM = 0.01;
+export const MAX_DOCUMENT_ZOOM = 100;
+
+type Rec = Record<string, unknown>;
+const isRecord = (v: unknown): v is Rec => !!v && typeof v === 'object' && !Array.isArray(v);
+
+function legacyVersion(doc: Rec): 1 | 2 | null {
+  if (doc.version === 1 && Array.isArray(doc.strokes)) return 1;
+  if (doc.version === 2 && Array.isArray(doc.items)) return 2;
+  return null;
+}
+
+function canvasRecord(doc: Rec): Rec {
+  let json = doc.json;
+  if (typeof json === 'string') {
+    try {
+      json = JSON.parse(json);
+    } catch (error) {
+      throw new DocumentError(error instanceof Error ? error.message : String(error));
+    }
+  }
+  if (!isRecord(json) || !Array.isArray(json.objects)) throw new DocumentError('Invalid canvas JSON');
+  return json;
+}
+
+function readViewport(value: unknown): Viewport | null {
+  if (!isRecord(value)) return null;
+  const { x, y, zoom } = value;
+  if (typeof x !== 'number' || typeof y !== 'number' || typeof zoom !== 'number') return null;
+  if (![x, y, zoom].every(Number.isFinite)) return null;
+  if (zoom < MIN_DOCUMENT_ZOOM || zoom > MAX_DOCUMENT_ZOOM) return null;
+  return { zoom, x, y };
+}
+
+/** Counts the object records a record stands for (itself and its nested children). */
+function recordCount(record: unknown): number {
+  if (!isRecord(record)) return 0;
+  const children = Array.isArray(record.objects) ? record.objects : [];
+  return 1 + children.reduce((n: number, child) => n + recordCount(child), 0) + (isRecord(record.clipPath) ? recordCount(record.clipPath) : 0);
+}
+
+function objectCount(object: FabricObject): number {
+  const children = (object as unknown as { _objects?: FabricObject[] })._objects ?? [];
+  const clip = object.clipPath ? objectCount(object.clipPath as FabricObject) : 0;
+  return 1 + children.reduce((n, child) => n + objectCount(child), 0) + clip;
+}
+
+async function reviveOne(record: Rec, signal: AbortSignal): Promise<FabricObject> {
+  if (typeof record.type !== 'string' || !classRegistry.has(record.type)) throw new RecordError('Object unavailable');
+  const [object] = await util.enlivenObjects<FabricObject>([record], { signal });
+  if (!object) throw new RecordError('Object unavailable');
+  return object;
+}
+
+interface RecordOutcome { object: FabricObject | null; partial: boolean }
+
+async function readRecord(raw: unknown, legacy: 1 | 2 | null, signal: AbortSignal): Promise<RecordOutcome> {
+  try {
+    const unsafe = unsafeReason(raw);
+    if (unsafe) throw new RecordError(unsafe);
+    if (!isRecord(raw)) throw new RecordError('Invalid object');
+    if (legacy) {
+      const conversion: LegacyConversion = convertLegacyItem(raw, legacy);
+      const object = await reviveOne(conversion.record, signal);
+      if (conversion.fitTo && object instanceof FabricImage) {
+        object.set({
+          scaleX: conversion.fitTo.width / Math.max(1, object.width),
+          scaleY: conversion.fitTo.height / Math.max(1, object.height),
+        });
+      }
+      return { object, partial: false };
+    }
+    if (typeof raw.type !== 'string') throw new RecordError('Missing object type');
+    const record = structuredClone(raw);
+    const changed = sanitizeRecord(record);
+    const object = await reviveOne(record, signal);
+    // Groups drop children that fail to revive; that is a partial read.
+    const nestedLoss = objectCount(object) < recordCount(record);
+    return { object, partial: changed || nestedLoss };
+  } catch {
+    return { object: null, partial: true };
+  }
+}
+
+async function readExtras(json: Rec, signal: AbortSignal): Promise<{ extras: CanvasExtras; ok: boolean }> {
+  const source: Rec = {};
+  for (const key of ['backgroundImage', 'background', 'overlayImage', 'overlay', 'clipPath']) {
+    if (json[key] !== undefined && json[key] !== null) source[key] = json[key];
+  }
+  if (Object.keys(source).length === 0) return { extras: {}, ok: true };
+  if (unsafeReason(source)) return { extras: {}, ok: false };
+  // An object value the library cannot revive would otherwise pass through as
+  // a plain record; colours may be plain strings.
+  const unrevivable = Object.values(source).some((value) => typeof value !== 'string'
+    && !(isRecord(value) && typeof value.type === 'string' && classRegistry.has(value.type)));
+  if (unrevivable) return { extras: {}, ok: false };
+  try {
+    const revived = await util.enlivenObjectEnlivables<Rec>(structuredClone(source), { signal });
+    return { extras: revived as CanvasExtras, ok: true };
+  } catch {
+    return { extras: {}, ok: false };
+  }
+}
+
+/**
+ * Reads a parsed drawing document of any version into live objects. Never
+ * throws for a bad object record: it is dropped and the result is partial.
+ * Throws a DocumentError for a document that cannot be read at all.
+ */
+export async function readDrawingDocument(value: unknown, timeLimitMs = DEFAULT_READ_TIME_LIMIT_MS): Promise<ReadResult> {
+  registerDocumentFormat();
+  if (!isRecord(value)) throw new DocumentError('Invalid document');
+  const legacy = legacyVersion(value);
+  if (!legacy && value.version !== 3 && value.version !== 4) throw new DocumentError('Unsupported document version');
+  const json = legacy ? null : canvasRecord(value);
+  const records = legacy === 1 ? (value.strokes as unknown[]) : legacy === 2 ? (value.items as unknown[]) : (json!.objects as unknown[]);
+  if (records.length > MAX_RECORDS) throw new DocumentError('Document too large');
+
+  let partial = false;
+  let background = resolvePaperName(value.background);
+  if (value.background !== undefined && !background) partial = true;
+  background ??= legacy ? 'white' : 'paper';
+
+  let viewport: Viewport | undefined;
+  if (value.viewport !== undefined) {
+    const read = readViewport(value.viewport);
+    if (read) viewport = read;
+    else partial = true;
+  }
+
+  const timer = new AbortController();
+  const timeout = setTimeout(() => timer.abort(), timeLimitMs);
+  try {
+    const outcomes = await Promise.all(records.map((raw) => readRecord(raw, legacy, timer.signal)));
+    const objects: FabricObject[] = [];
+    let skipped = 0;
+    for (const outcome of outcomes) {
+      if (outcome.partial) partial = true;
+      if (outcome.object) objects.push(outcome.object);
+      else skipped += 1;
+    }
+    let extras: CanvasExtras = {};
+    if (json) {
+      const read = await readExtras(json, timer.signal);
+      extras = read.extras;
+      if (!read.ok) partial = true;
+    }
+    normalizeIdentities(objects);
+    return { objects, extras, background, viewport, partial, migrated: legacy !== null, skipped };
+  } finally {
+    clearTimeout(timeout);
+  }
+}

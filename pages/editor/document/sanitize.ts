@@ -1,0 +1,117 @@
+import { RecordError } from './record-error';
+
+type Rec = Record<string, unknown>;
+
+const NUMERIC_FIELDS = [
+  'left', 'top', 'width', 'height', 'scaleX', 'scaleY', 'angle', 'skewX', 'skewY',
+  'strokeWidth', 'radius', 'rx', 'ry', 'fontSize', 'charSpacing',
+] as const;
+const NODE_SHAPES = ['rectangle', 'diamond', 'ellipse', 'circle'];
+
+const isRecord = (v: unknown): v is Rec => !!v && typeof v === 'object' && !Array.isArray(v);
+const isFinitePoint = (v: unknown): boolean => isRecord(v) && Number.isFinite(v.x) && Number.isFinite(v.y);
+const typeIs = (record: Rec, type: string): boolean =>
+  typeof record.type === 'string' && record.type.toLowerCase() === type;
+
+function coerceGeometry(record: Rec): boolean {
+  let changed = false;
+  for (const field of NUMERIC_FIELDS) {
+    const value = record[field];
+    if (value === undefined || value === null || (typeof value === 'number' && Number.isFinite(value))) continue;
+    const number = typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN;
+    if (!Number.isFinite(number)) throw new RecordError('Invalid object geometry');
+    record[field] = number;
+    changed = true;
+  }
+  return changed;
+}
+
+function keepsNode(record: Rec): boolean {
+  const objects = record.objects;
+  return typeIs(record, 'group')
+    && typeof record.driftpadNode === 'string' && NODE_SHAPES.includes(record.driftpadNode)
+    && Array.isArray(objects) && objects.length >= 2
+    && isRecord(objects[1]) && typeIs(objects[1], 'textbox');
+}
+
+function validMindTopic(value: unknown): boolean {
+  return isRecord(value)
+    && (value.parentId === null || typeof value.parentId === 'string')
+    && Number.isSafeInteger(value.order) && (value.order as number) >= 0;
+}
+
+const isPointList = (v: unknown): v is unknown[] => Array.isArray(v) && v.length > 0 && v.every(isFinitePoint);
+
+function sanitizeEndpoint(end: Rec): boolean {
+  if (!('nodeId' in end)) return false;
+  const anchor = end.anchor;
+  const validAnchor = anchor === undefined
+    || (Number.isInteger(anchor) && (anchor as number) >= 0 && (anchor as number) <= 3);
+  if (typeof end.nodeId === 'string' && validAnchor) return false;
+  delete end.nodeId;
+  delete end.anchor;
+  return true;
+}
+
+function sanitizeConnection(record: Rec): boolean {
+  const connection = record.driftpadConnection;
+  if (!typeIs(record, 'path') || !isRecord(connection)
+    || !isFinitePoint(connection.start) || !isFinitePoint(connection.end)) {
+    delete record.driftpadConnection;
+    return true;
+  }
+  let changed = false;
+  if (typeof connection.arrow !== 'boolean') {
+    connection.arrow = false;
+    changed = true;
+  }
+  changed = sanitizeEndpoint(connection.start as Rec) || changed;
+  changed = sanitizeEndpoint(connection.end as Rec) || changed;
+  for (const key of ['title', 'titleColor'] as const) {
+    if (key in connection && typeof connection[key] !== 'string') {
+      delete connection[key];
+      changed = true;
+    }
+  }
+  if ('route' in connection && !isPointList(connection.route)) {
+    delete connection.route;
+    changed = true;
+  }
+  if ('geometry' in connection && (!isPointList(connection.geometry) || (connection.geometry as unknown[]).length !== 2)) {
+    delete connection.geometry;
+    changed = true;
+  }
+  return changed;
+}
+
+/**
+ * Repairs one version 3/4 record in place (children and clip shape too).
+ * Returns whether anything changed; throws a RecordError when the record
+ * cannot be kept.
+ */
+export function sanitizeRecord(record: Rec): boolean {
+  let changed = coerceGeometry(record);
+  if ('driftpadNode' in record && !keepsNode(record)) {
+    delete record.driftpadNode;
+    changed = true;
+  }
+  if ('driftpadMindTopic' in record && !('driftpadNode' in record && validMindTopic(record.driftpadMindTopic))) {
+    delete record.driftpadMindTopic;
+    changed = true;
+  }
+  if (record.driftpadConnection !== undefined && record.driftpadConnection !== null) {
+    changed = sanitizeConnection(record) || changed;
+  }
+  if ('driftpadConnectionLabel' in record && typeof record.driftpadConnectionLabel !== 'string') {
+    delete record.driftpadConnectionLabel;
+    changed = true;
+  }
+  if (Array.isArray(record.objects)) {
+    for (const child of record.objects) {
+      if (!isRecord(child)) throw new RecordError('Invalid object');
+      changed = sanitizeRecord(child) || changed;
+    }
+  }
+  if (isRecord(record.clipPath)) changed = sanitizeRecord(record.clipPath) || changed;
+  return changed;
+}
