@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { StaticCanvas } from 'fabric';
+import { Canvas2dFilterBackend, StaticCanvas, setFilterBackend } from 'fabric';
 import { readDrawingDocument } from './reader';
 import { serializeCanvasRecord, type CanvasRecord } from './writer';
 import { COLOR_TOKENS } from './colors';
@@ -117,6 +117,9 @@ async function readAndWrite(doc: unknown): Promise<CanvasRecord> {
   return JSON.parse(JSON.stringify(record));
 }
 
+// The WebGL filter path is slow on software GL and renders the same tint.
+setFilterBackend(new Canvas2dFilterBackend());
+
 describe('read → write → read is a fixed point', () => {
   it('holds for 300 seeded random documents of every record kind', async () => {
     const seen = new Set<string>();
@@ -127,10 +130,10 @@ describe('read → write → read is a fixed point', () => {
       expect(again.partial, `seed ${seed}`).toBe(false);
       const second = await readAndWrite({ version: 4, json: first });
       expect(second, `seed ${seed}`).toEqual(first);
-      for (const o of first.objects) seen.add(`${o.type}/${String(o.driftpadKind ?? o.driftpadConnectionLabel ? 'label' : '')}`);
+      for (const o of first.objects) seen.add(`${String(o.type)}/${String(o.driftpadKind ?? (o.driftpadConnectionLabel ? 'label' : ''))}`);
       // Key order is part of the format, not just the values.
       expect(second.objects.map((o) => Object.keys(o)), `seed ${seed}`).toEqual(first.objects.map((o) => Object.keys(o)));
     }
-    expect(seen.size).toBeGreaterThanOrEqual(8);
+    expect(seen.size).toBeGreaterThanOrEqual(9);
   }, 120_000);
 });
