@@ -1,0 +1,575 @@
+/**
+ * CanvasEngine: the editor's one drawing engine, bound to a canvas element
+ * and the paper element behind it. It knows nothing of tabs, the host or the
+ * page around the canvas.
+ *
+ * For tools and brushes:
+ * - `engine.canvas` is the object library's canvas; scene units are CSS
+ *   pixels at zoom 1.
+ * - `engine.style` is the current drawing style (colour, width, fill, …).
+ * - Register a tool with `registerTool(tool)` (see tools.ts) and choose it
+ *   with `setTool(name)`; the engine forwards pointer down/move/up in scene
+ *   coordinates and calls enter/exit/cancel.
+ * - Every edit: `snapshot()` before changing anything, `commit()` after.
+ * - `hooks` let the diagram code re-anchor connectors and rebuild labels at
+ *   every commit and load, and expand selections for copy and delete.
+ *
+ * Announcements are window events: `driftpad:view` {zoom, x, y, gridSize},
+ * `driftpad:background` {background}, `driftpad:palette`, `driftpad:tool`
+ * {tool}. A completed edit or view change calls the `onChange` listeners
+ * (the page schedules its save there).
+ */
+import { ActiveSelection, Canvas, Canvas2dFilterBackend, FabricObject, setFilterBackend, util } from 'fabric';
+import { readDrawingDocument, type CanvasExtras, type Viewport } from '../document/reader';
+import { buildDocument, serializeCanvasRecord, type CanvasRecord, type DrawingDocument } from '../document/writer';
+import { normalizeIdentities } from '../document/identity';
+import { registerDocumentFormat, driftpadFields } from '../document/properties';
+import { rederiveSmartColors } from '../document/smart-colors';
+import type { ColorContext } from '../document/colors';
+import type { Appearance } from '../document/papers';
+import { objectKind, type ObjectKind } from '../document/kind';
+import { paintPaper } from './paper-painter';
+import { applyScreenPaper } from './paper-screen';
+import {
+  GRID_STEP, IDENTITY_VIEW, ZOOM_STEP, fitView, zoomViewAt, type Bounds, type View,
+} from './view-math';
+import { ViewInput, type ViewInputTarget } from './view-input';
+import { UndoHistory } from './history';
+import { Clipboard, reidentifyRecords } from './clipboard';
+import { reorder, withLabelsAfterOwners, type StackMove } from './stacking';
+import { panTool, selectTool, type Tool, type ToolPointer } from './tools';
+
+export const INCOMPLETE_DRAWING = 'Incomplete drawing';
+
+export interface DrawingStyle {
+  color: string;
+  colorToken: string | null;
+  width: number;
+  fill: string;
+  brushKind: 'normal' | 'marker' | 'pencil' | 'watercolor' | 'fountain';
+  fontFamily: string;
+  fontSize: number;
+  fontWeight: string;
+  fontStyle: string;
+  underline: boolean;
+  lineHeight: number;
+  textAlign: string;
+  textBackgroundColor: string;
+}
+
+export const DEFAULT_STYLE: DrawingStyle = {
+  color: '#252c2a', colorToken: null, width: 5, fill: 'transparent', brushKind: 'normal',
+  fontFamily: '-apple-system, BlinkMacSystemFont, "PingFang SC", sans-serif', fontSize: 28, fontWeight: '400',
+  fontStyle: 'normal', underline: false, lineHeight: 1.25, textAlign: 'left', textBackgroundColor: '',
+};
+
+/** Extension points for the diagram code (connectors, labels, mind maps). */
+export interface EngineHooks {
+  /** Re-anchor bound connector ends and re-route them (commit and load). */
+  reanchorConnectors?(engine: CanvasEngine): void;
+  /** Rebuild connector label texts from their connectors (commit and load). */
+  rebuildConnectorLabels?(engine: CanvasEngine): void;
+  /** Objects to copy for a selection (mind-map subtrees), in stacking order, scene coordinates. */
+  expandForCopy?(objects: FabricObject[], engine: CanvasEngine): FabricObject[];
+  /** Objects to delete for a selection (descendant topics and their branches). */
+  expandForDelete?(objects: FabricObject[], engine: CanvasEngine): FabricObject[];
+  /** After objects were removed (re-lay out mind maps whose root remains). */
+  afterDelete?(removed: FabricObject[], engine: CanvasEngine): void;
+  /** After content was replaced by load, undo or redo (rescale magnets). */
+  afterRestore?(engine: CanvasEngine): void;
+  /** Whether Space may not start panning (dialogs, duplicate-drag). */
+  spaceBlocked?(): boolean;
+}
+
+export interface CanvasEngineOptions {
+  canvasElement: HTMLCanvasElement;
+  /** The element behind the canvas that shows the paper and sets its size. */
+  paperElement: HTMLElement;
+  appearance?: Appearance;
+  background?: string;
+  tool?: string;
+}
+
+type SelectionRecord = { type: 'ActiveSelection'; objects: Record<string, unknown>[] };
+
+export class CanvasEngine {
+  readonly canvas: Canvas;
+  readonly paperElement: HTMLElement;
+  readonly style: DrawingStyle = { ...DEFAULT_STYLE };
+  hooks: EngineHooks = {};
+
+  private backgroundName: string;
+  private appearanceMode: Appearance;
+  private restoringDepth = 0;
+  private revision = 0;
+  private readonly history = new UndoHistory();
+  private readonly tools = new Map<string, Tool>([[selectTool.name, selectTool], [panTool.name, panTool]]);
+  private toolName: string;
+  private readonly changeListeners = new Set<() => void>();
+  private readonly viewInput: ViewInput;
+  private cursorOverride: string | null = null;
+  private resizeObserver: ResizeObserver | null = null;
+
+  /** Page-wide: survives document loads and tab switches. */
+  static readonly clipboard = new Clipboard();
+
+  constructor(options: CanvasEngineOptions) {
+    registerDocumentFormat();
+    // WebGL filters are many times slower than 2D on software GL and give the same tint.
+    setFilterBackend(new Canvas2dFilterBackend());
+    this.paperElement = options.paperElement;
+    this.appearanceMode = options.appearance ?? 'light';
+    this.backgroundName = options.background ?? 'paper';
+    this.toolName = options.tool ?? 'select';
+    const { width, height } = this.paperSize();
+    this.canvas = new Canvas(options.canvasElement, {
+      width, height, enablePointerEvents: true, preserveObjectStacking: true, fireMiddleClick: true,
+      renderOnAddRemove: false, selection: false, backgroundColor: '',
+    });
+    this.viewInput = new ViewInput(this.viewInputTarget());
+    this.bindToolEvents();
+    this.applyTool();
+    this.refreshPaper();
+  }
+
+  dispose(): void {
+    this.viewInput.dispose();
+    this.resizeObserver?.disconnect();
+    void this.canvas.dispose();
+  }
+
+  // ---- change notification ---------------------------------------------
+
+  /** Called after every completed edit or view change; returns an unsubscribe. */
+  onChange(listener: () => void): () => void {
+    this.changeListeners.add(listener);
+    return () => this.changeListeners.delete(listener);
+  }
+
+  private scheduleSave(): void {
+    if (this.restoring) return;
+    for (const listener of [...this.changeListeners]) listener();
+  }
+
+  get restoring(): boolean { return this.restoringDepth > 0; }
+  get sceneRevision(): number { return this.revision; }
+  get undoDepth(): number { return this.history.undoDepth; }
+  get redoDepth(): number { return this.history.redoDepth; }
+
+  private async whileRestoring<T>(work: () => Promise<T> | T): Promise<T> {
+    this.restoringDepth += 1;
+    try {
+      return await work();
+    } finally {
+      this.restoringDepth -= 1;
+    }
+  }
+
+  // ---- view --------------------------------------------------------------
+
+  get view(): View {
+    const [zoom, , , , x, y] = this.canvas.viewportTransform;
+    return { zoom, x, y };
+  }
+
+  get gridSize(): number { return GRID_STEP * this.view.zoom; }
+
+  /** Sets the view; a completed change also marks the document changed. */
+  setView(view: View, completed = true): void {
+    this.canvas.setViewportTransform([view.zoom, 0, 0, view.zoom, view.x, view.y]);
+    this.canvas.requestRenderAll();
+    this.announceView();
+    if (completed) this.scheduleSave();
+  }
+
+  zoomAt(x: number, y: number, factor: number): void {
+    this.setView(zoomViewAt(this.view, x, y, factor));
+  }
+
+  zoomIn(): void { this.zoomAt(this.canvas.width / 2, this.canvas.height / 2, ZOOM_STEP); }
+  zoomOut(): void { this.zoomAt(this.canvas.width / 2, this.canvas.height / 2, 1 / ZOOM_STEP); }
+  resetZoom(): void { this.setView({ ...IDENTITY_VIEW }); }
+
+  contentBounds(): Bounds | null {
+    const objects = this.canvas.getObjects();
+    if (objects.length === 0) return null;
+    const bounds = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
+    for (const object of objects) {
+      for (const p of object.getCoords()) {
+        bounds.left = Math.min(bounds.left, p.x);
+        bounds.top = Math.min(bounds.top, p.y);
+        bounds.right = Math.max(bounds.right, p.x);
+        bounds.bottom = Math.max(bounds.bottom, p.y);
+      }
+    }
+    return bounds;
+  }
+
+  fitContent(margin: number): void {
+    this.setView(fitView(this.contentBounds(), this.canvas.width, this.canvas.height, margin));
+  }
+
+  /** Matches the canvas to the paper element; re-renders and announces when it changed. */
+  resize(): void {
+    const { width, height } = this.paperSize();
+    if (width === this.canvas.width && height === this.canvas.height) return;
+    this.canvas.setDimensions({ width, height });
+    this.canvas.requestRenderAll();
+    this.announceView();
+  }
+
+  /** Keeps the canvas sized to the paper element from now on. */
+  followPaperSize(): void {
+    this.resizeObserver ??= new ResizeObserver(() => this.resize());
+    this.resizeObserver.observe(this.paperElement);
+  }
+
+  private paperSize(): { width: number; height: number } {
+    const rect = this.paperElement.getBoundingClientRect();
+    return { width: Math.max(1, Math.round(rect.width)), height: Math.max(1, Math.round(rect.height)) };
+  }
+
+  private announceView(): void {
+    const view = this.view;
+    this.refreshPaper();
+    window.dispatchEvent(new CustomEvent('driftpad:view', { detail: { ...view, gridSize: GRID_STEP * view.zoom } }));
+  }
+
+  private viewInputTarget(): ViewInputTarget {
+    const engine = this;
+    return {
+      get element() { return engine.canvas.wrapperEl; },
+      get canvasHeight() { return engine.canvas.height; },
+      get view() { return engine.view; },
+      get toolName() { return engine.toolName; },
+      setView: (view, completed) => this.setView(view, completed),
+      spaceBlocked: () => this.isEditingText() || !!this.hooks.spaceBlocked?.(),
+      setCursorOverride: (cursor) => this.setCursorOverride(cursor),
+      cancelToolAction: () => this.cancelTool(),
+    };
+  }
+
+  // ---- paper and colours ---------------------------------------------------
+
+  get background(): string { return this.backgroundName; }
+  get appearance(): Appearance { return this.appearanceMode; }
+  get colorContext(): ColorContext { return { appearance: this.appearanceMode, background: this.backgroundName }; }
+
+  setBackground(paper: string): void {
+    this.backgroundName = paper;
+    this.rederiveColors();
+    this.announceBackground();
+    this.scheduleSave();
+  }
+
+  setAppearance(mode: Appearance): void {
+    this.appearanceMode = mode;
+    this.rederiveColors();
+    this.refreshPaper();
+  }
+
+  /** Paints the paper into a bitmap at `scale` pixels per scene unit from scene (left, top). */
+  paintBackground(ctx: CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D,
+    width: number, height: number, left: number, top: number, scale: number): void {
+    paintPaper(ctx, this.backgroundName, this.appearanceMode, width, height, left, top, scale);
+  }
+
+  rederiveColors(objects: Iterable<FabricObject> = this.canvas.getObjects()): void {
+    rederiveSmartColors(objects, this.colorContext);
+    this.canvas.requestRenderAll();
+    window.dispatchEvent(new CustomEvent('driftpad:palette'));
+  }
+
+  private refreshPaper(): void {
+    applyScreenPaper(this.paperElement, this.backgroundName, this.appearanceMode, this.view);
+  }
+
+  private announceBackground(): void {
+    this.refreshPaper();
+    window.dispatchEvent(new CustomEvent('driftpad:background', { detail: { background: this.backgroundName } }));
+  }
+
+  // ---- tools ---------------------------------------------------------------
+
+  get tool(): string { return this.toolName; }
+
+  registerTool(tool: Tool): void {
+    this.tools.set(tool.name, tool);
+    if (tool.name === this.toolName) this.applyTool();
+  }
+
+  setTool(name: string): void {
+    if (name === this.toolName) return;
+    this.activeTool()?.exit?.(this);
+    this.toolName = name;
+    if (!this.activeTool()?.selects) this.canvas.discardActiveObject();
+    this.applyTool();
+    this.canvas.requestRenderAll();
+  }
+
+  /** For tools that switch tools by themselves (for example back to select). */
+  announceTool(): void {
+    window.dispatchEvent(new CustomEvent('driftpad:tool', { detail: { tool: this.toolName } }));
+  }
+
+  cancelTool(): void {
+    this.activeTool()?.cancel?.(this);
+  }
+
+  private activeTool(): Tool | undefined { return this.tools.get(this.toolName); }
+
+  private applyTool(): void {
+    const tool = this.activeTool();
+    const selects = !!tool?.selects;
+    this.canvas.selection = selects;
+    this.canvas.skipTargetFind = !selects;
+    this.canvas.isDrawingMode = false;
+    this.applyCursor();
+    tool?.enter?.(this);
+  }
+
+  setCursorOverride(cursor: string | null): void {
+    this.cursorOverride = cursor;
+    this.applyCursor();
+  }
+
+  private applyCursor(): void {
+    const cursor = this.cursorOverride ?? this.activeTool()?.cursor ?? 'crosshair';
+    this.canvas.defaultCursor = cursor;
+    this.canvas.setCursor(cursor);
+  }
+
+  private bindToolEvents(): void {
+    const forward = (step: 'pointerDown' | 'pointerMove' | 'pointerUp') => (opt: { e: ToolPointer['event']; scenePoint: ToolPointer['scene']; viewportPoint: ToolPointer['canvas']; target?: FabricObject }) => {
+      if (this.viewInput?.panning) return;
+      const tool = this.activeTool();
+      tool?.[step]?.({ scene: opt.scenePoint, canvas: opt.viewportPoint, target: opt.target, event: opt.e }, this);
+    };
+    this.canvas.on('mouse:down', forward('pointerDown'));
+    this.canvas.on('mouse:move', forward('pointerMove'));
+    this.canvas.on('mouse:up', forward('pointerUp'));
+    // Moving, scaling or rotating with the select tool is an edit.
+    this.canvas.on('before:transform', () => this.snapshot());
+    this.canvas.on('object:modified', () => this.commit());
+  }
+
+  isEditingText(): boolean {
+    const active = this.canvas.getActiveObject() as (FabricObject & { isEditing?: boolean }) | undefined;
+    return !!active?.isEditing;
+  }
+
+  objectKind(object: FabricObject): ObjectKind {
+    return objectKind(object as never);
+  }
+
+  // ---- document ------------------------------------------------------------
+
+  /** Normalises identities and returns the canvas record. */
+  serializeCanvas(): CanvasRecord {
+    return serializeCanvasRecord(this.canvas);
+  }
+
+  documentSnapshot(): DrawingDocument {
+    return buildDocument(this.serializeCanvas(), this.view, this.backgroundName);
+  }
+
+  /**
+   * Loads a document, or fails without touching canvas or history. A partial
+   * read is refused with "Incomplete drawing".
+   */
+  async replaceDocument(doc: unknown, keepHistory = false): Promise<void> {
+    const result = await readDrawingDocument(doc);
+    if (result.partial) {
+      for (const object of result.objects) object.dispose();
+      throw new Error(INCOMPLETE_DRAWING);
+    }
+    if (keepHistory) this.snapshot();
+    else this.history.clear();
+    await this.whileRestoring(() => {
+      this.setContent(result.objects, result.extras);
+      this.backgroundName = result.background;
+      rederiveSmartColors(this.canvas.getObjects(), this.colorContext);
+      const view: Viewport = result.viewport ?? IDENTITY_VIEW;
+      this.canvas.setViewportTransform([view.zoom, 0, 0, view.zoom, view.x, view.y]);
+      this.canvas.discardActiveObject();
+      this.relink();
+      this.history.clearRedo();
+      this.hooks.afterRestore?.(this);
+      this.canvas.requestRenderAll();
+    });
+    this.announceView();
+    this.announceBackground();
+  }
+
+  private setContent(objects: FabricObject[], extras: CanvasExtras): void {
+    const canvas = this.canvas;
+    canvas.discardActiveObject();
+    canvas.remove(...canvas.getObjects());
+    canvas.backgroundColor = (extras.background as string | undefined) ?? '';
+    canvas.overlayColor = (extras.overlay as string | undefined) ?? '';
+    canvas.backgroundImage = extras.backgroundImage;
+    canvas.overlayImage = extras.overlayImage;
+    canvas.clipPath = extras.clipPath;
+    if (objects.length > 0) canvas.add(...objects);
+  }
+
+  /** Identities, connector anchoring and labels, then identities again for new labels. */
+  private relink(): void {
+    normalizeIdentities(this.canvas.getObjects());
+    this.hooks.reanchorConnectors?.(this);
+    this.hooks.rebuildConnectorLabels?.(this);
+    normalizeIdentities(this.canvas.getObjects());
+  }
+
+  // ---- history -------------------------------------------------------------
+
+  /** Records the state before an edit. */
+  snapshot(): void {
+    if (this.restoring) return;
+    this.history.push(JSON.stringify(this.serializeCanvas()));
+  }
+
+  /** Ends every edit: revision, identities, connectors, render, save notice. */
+  commit(): void {
+    this.revision += 1;
+    this.relink();
+    this.canvas.requestRenderAll();
+    this.scheduleSave();
+  }
+
+  async undo(): Promise<void> {
+    if (this.restoring) return;
+    const state = this.history.undo(JSON.stringify(this.serializeCanvas()));
+    if (state !== null) await this.restore(state);
+  }
+
+  async redo(): Promise<void> {
+    if (this.restoring) return;
+    const state = this.history.redo(JSON.stringify(this.serializeCanvas()));
+    if (state !== null) await this.restore(state);
+  }
+
+  private async restore(state: string): Promise<void> {
+    await this.whileRestoring(async () => {
+      const record = JSON.parse(state) as CanvasRecord;
+      // Snapshots are our own output: revive them directly.
+      const objects = await util.enlivenObjects<FabricObject>(record.objects);
+      const { objects: _omit, version: _v, ...extraRecords } = record;
+      const extras = await util.enlivenObjectEnlivables<CanvasExtras>(extraRecords);
+      this.setContent(objects, extras);
+      rederiveSmartColors(this.canvas.getObjects(), this.colorContext);
+      this.hooks.afterRestore?.(this);
+    });
+    this.commit();
+  }
+
+  // ---- selection and clipboard -----------------------------------------------
+
+  selectedObjects(): FabricObject[] {
+    return this.canvas.getActiveObjects();
+  }
+
+  select(objects: FabricObject[]): void {
+    this.canvas.discardActiveObject();
+    if (objects.length === 1) this.canvas.setActiveObject(objects[0]);
+    else if (objects.length > 1) this.canvas.setActiveObject(new ActiveSelection(objects, { canvas: this.canvas }));
+    this.canvas.requestRenderAll();
+  }
+
+  selectAll(): void {
+    this.setTool('select');
+    this.canvas.discardActiveObject();
+    this.select(this.canvas.getObjects());
+  }
+
+  get hasClipboard(): boolean { return CanvasEngine.clipboard.hasContent; }
+
+  /** Records of the selection in scene coordinates; several objects become one selection record. */
+  serializeSelection(): Record<string, unknown>[] {
+    const active = this.canvas.getActiveObject();
+    if (!active) return [];
+    let objects = this.selectedObjects();
+    if (this.hooks.expandForCopy) objects = this.hooks.expandForCopy(objects, this);
+    // Inside a multiple selection children are stored relative to it; let
+    // them go back to scene space while they are written, then reselect.
+    const reselect = active instanceof ActiveSelection ? this.selectedObjects() : null;
+    if (reselect) this.canvas.discardActiveObject();
+    const records = objects.map((object) => object.toObject() as Record<string, unknown>);
+    if (reselect) this.select(reselect);
+    if (records.length === 1) return records;
+    const selection: SelectionRecord = { type: 'ActiveSelection', objects: records };
+    return [selection];
+  }
+
+  copy(): void {
+    const records = this.serializeSelection();
+    if (records.length > 0) CanvasEngine.clipboard.set(records);
+  }
+
+  async paste(): Promise<void> {
+    if (this.restoring) return;
+    const next = CanvasEngine.clipboard.nextPaste();
+    if (!next) return;
+    const records = next.records.flatMap((r) => (r.type === 'ActiveSelection' ? (r.objects as Record<string, unknown>[]) : [r]));
+    reidentifyRecords(records);
+    const copies = await util.enlivenObjects<FabricObject>(records);
+    this.snapshot();
+    for (const copy of copies) {
+      copy.set({ left: copy.left + next.offset, top: copy.top + next.offset });
+      copy.setCoords();
+    }
+    rederiveSmartColors(copies, this.colorContext);
+    this.canvas.add(...copies);
+    this.select(copies);
+    this.commit();
+  }
+
+  async duplicate(): Promise<void> {
+    this.copy();
+    await this.paste();
+    this.setTool('select');
+    this.announceTool();
+  }
+
+  delete(): void {
+    let targets = this.selectedObjects();
+    if (targets.length === 0) return;
+    if (this.hooks.expandForDelete) targets = this.hooks.expandForDelete(targets, this);
+    this.snapshot();
+    this.canvas.discardActiveObject();
+    this.canvas.remove(...targets);
+    this.hooks.afterDelete?.(targets, this);
+    this.commit();
+  }
+
+  clear(): void {
+    const objects = this.canvas.getObjects();
+    if (objects.length === 0) return;
+    this.snapshot();
+    this.canvas.discardActiveObject();
+    this.canvas.remove(...objects);
+    this.commit();
+  }
+
+  // ---- stacking order ----------------------------------------------------------
+
+  reorderSelection(move: StackMove): void {
+    const selected = new Set(this.selectedObjects());
+    if (selected.size === 0) return;
+    const all = this.canvas.getObjects();
+    const isLabel = (o: FabricObject) => typeof driftpadFields(o).driftpadConnectionLabel === 'string';
+    const labels = all.filter(isLabel);
+    const next = reorder(all.filter((o) => !isLabel(o)), selected, move);
+    if (!next) return;
+    this.snapshot();
+    const byId = new Map(all.map((o) => [driftpadFields(o).driftpadId, o]));
+    const order = withLabelsAfterOwners(next, labels, (label) => byId.get(driftpadFields(label).driftpadConnectionLabel));
+    order.forEach((object, index) => this.canvas.moveObjectTo(object, index));
+    this.commit();
+  }
+
+  bringForward(): void { this.reorderSelection('forward'); }
+  sendBackward(): void { this.reorderSelection('backward'); }
+  bringToFront(): void { this.reorderSelection('front'); }
+  sendToBack(): void { this.reorderSelection('back'); }
+}

@@ -1,0 +1,41 @@
+export const MAX_UNDO = 100;
+
+/** Undo and redo stacks of serialised canvas records. */
+export class UndoHistory {
+  private undoStack: string[] = [];
+  private redoStack: string[] = [];
+
+  get undoDepth(): number { return this.undoStack.length; }
+  get redoDepth(): number { return this.redoStack.length; }
+
+  /** Records the state before an edit; a repeat of the top is not stored twice. */
+  push(state: string): void {
+    if (this.undoStack[this.undoStack.length - 1] !== state) {
+      this.undoStack.push(state);
+      if (this.undoStack.length > MAX_UNDO) this.undoStack.splice(0, this.undoStack.length - MAX_UNDO);
+    }
+    this.redoStack = [];
+  }
+
+  /** Swaps `current` for the previous state, or returns null with nothing to undo. */
+  undo(current: string): string | null {
+    const state = this.undoStack.pop();
+    if (state === undefined) return null;
+    this.redoStack.push(current);
+    return state;
+  }
+
+  redo(current: string): string | null {
+    const state = this.redoStack.pop();
+    if (state === undefined) return null;
+    this.undoStack.push(current);
+    return state;
+  }
+
+  clearRedo(): void { this.redoStack = []; }
+
+  clear(): void {
+    this.undoStack = [];
+    this.redoStack = [];
+  }
+}
