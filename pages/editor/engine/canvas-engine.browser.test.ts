@@ -1,0 +1,303 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { Path, Rect, Textbox, type FabricObject } from 'fabric';
+import { CanvasEngine, INCOMPLETE_DRAWING } from './canvas-engine';
+import { driftpadFields } from '../document/properties';
+
+const ID_NODE = '11111111-2222-4333-8444-555555555555';
+let engine: CanvasEngine;
+let paper: HTMLDivElement;
+let changes = 0;
+
+function mount(): CanvasEngine {
+  paper = document.createElement('div');
+  paper.style.cssText = 'position:fixed;left:0;top:0;width:800px;height:600px';
+  const canvas = document.createElement('canvas');
+  paper.append(canvas);
+  document.body.append(paper);
+  const mounted = new CanvasEngine({ canvasElement: canvas, paperElement: paper });
+  mounted.onChange(() => { changes += 1; });
+  return mounted;
+}
+
+beforeEach(() => {
+  changes = 0;
+  engine = mount();
+});
+afterEach(() => {
+  engine.dispose();
+  paper.remove();
+});
+
+const rect = (left: number, extra: Record<string, unknown> = {}) => new Rect({ left, top: 10, width: 40, height: 30, ...extra });
+function addEdit(object: FabricObject): void {
+  engine.snapshot();
+  engine.canvas.add(object);
+  engine.commit();
+}
+const ids = () => engine.canvas.getObjects().map((o) => driftpadFields(o).driftpadId);
+
+function events<T>(name: string): T[] {
+  const seen: T[] = [];
+  window.addEventListener(name, (e) => seen.push((e as CustomEvent<T>).detail));
+  return seen;
+}
+
+describe('view', () => {
+  it('zooms in steps clamped to 10%..800% and fits content up to 400%', () => {
+    engine.setView({ zoom: 7.5, x: 0, y: 0 });
+    engine.zoomIn();
+    expect(engine.view.zoom).toBe(8);
+    engine.setView({ zoom: 0.11, x: 0, y: 0 });
+    engine.zoomOut();
+    expect(engine.view.zoom).toBeCloseTo(0.1, 12);
+    engine.canvas.add(rect(100, { width: 10, height: 10, originX: 'left', originY: 'top', strokeWidth: 0 }));
+    engine.fitContent(100);
+    expect(engine.view).toEqual({ zoom: 4, x: 400 - 105 * 4, y: 300 - 15 * 4 });
+    engine.canvas.remove(...engine.canvas.getObjects());
+    engine.fitContent(100);
+    expect(engine.view).toEqual({ zoom: 1, x: 0, y: 0 });
+  });
+
+  it('announces every view change with the grid size and marks the document changed', () => {
+    const seen = events<{ zoom: number; gridSize: number }>('driftpad:view');
+    engine.zoomAt(100, 100, 2);
+    expect(seen.at(-1)).toMatchObject({ zoom: 2, gridSize: 48 });
+    expect(changes).toBe(1);
+  });
+
+  it('pans with the wheel in line mode and zooms with Ctrl+wheel about the pointer', () => {
+    const target = engine.canvas.wrapperEl;
+    target.dispatchEvent(new WheelEvent('wheel', { deltaY: 3, deltaMode: 1, clientX: 10, clientY: 10, bubbles: true, cancelable: true }));
+    expect(engine.view).toEqual({ zoom: 1, x: 0, y: -48 });
+    const wheel = new WheelEvent('wheel', { deltaY: -100, ctrlKey: true, clientX: 200, clientY: 100, bubbles: true, cancelable: true });
+    target.dispatchEvent(wheel);
+    expect(wheel.defaultPrevented).toBe(true);
+    expect(engine.view.zoom).toBeCloseTo(1.1052, 4);
+    expect((200 - engine.view.x) / engine.view.zoom).toBeCloseTo(200, 9);
+    expect(changes).toBe(2);
+  });
+
+  it('pans with Space held and left drag, with grab then grabbing cursors; only the end marks a change', () => {
+    const target = engine.canvas.wrapperEl;
+    const pointer = (type: string, x: number, y: number) =>
+      target.dispatchEvent(new PointerEvent(type, { pointerId: 7, button: 0, buttons: 1, clientX: x, clientY: y, bubbles: true, pointerType: 'mouse' }));
+    window.dispatchEvent(new KeyboardEvent('keydown', { code: 'Space', key: ' ' }));
+    expect(engine.canvas.upperCanvasEl.style.cursor).toBe('grab');
+    pointer('pointerdown', 100, 100);
+    expect(engine.canvas.upperCanvasEl.style.cursor).toBe('grabbing');
+    pointer('pointermove', 130, 90);
+    pointer('pointermove', 150, 80);
+    expect(engine.view).toEqual({ zoom: 1, x: 50, y: -20 });
+    expect(changes).toBe(0);
+    pointer('pointerup', 150, 80);
+    expect(changes).toBe(1);
+    window.dispatchEvent(new KeyboardEvent('keyup', { code: 'Space', key: ' ' }));
+    expect(engine.canvas.upperCanvasEl.style.cursor).not.toMatch(/grab/);
+  });
+
+  it('does not take Space while an input has the focus', () => {
+    const input = document.createElement('input');
+    document.body.append(input);
+    input.focus();
+    window.dispatchEvent(new KeyboardEvent('keydown', { code: 'Space', key: ' ' }));
+    expect(engine.canvas.upperCanvasEl.style.cursor).not.toBe('grab');
+    input.remove();
+  });
+
+  it('pans and pinches with two fingers, cancelling the tool once', () => {
+    let cancels = 0;
+    engine.registerTool({ name: 'pen', cursor: 'crosshair', cancel: () => { cancels += 1; } });
+    engine.setTool('pen');
+    const target = engine.canvas.wrapperEl;
+    const touch = (type: string, id: number, x: number, y: number) =>
+      target.dispatchEvent(new PointerEvent(type, { pointerId: id, pointerType: 'touch', clientX: x, clientY: y, bubbles: true }));
+    touch('pointerdown', 1, 100, 100);
+    touch('pointerdown', 2, 200, 100);
+    touch('pointermove', 2, 300, 100);
+    expect(cancels).toBe(1);
+    expect(engine.view.zoom).toBeCloseTo(2, 9);
+    touch('pointerup', 1, 100, 100);
+    expect(changes).toBe(0);
+    touch('pointerup', 2, 300, 100);
+    expect(changes).toBe(1);
+  });
+});
+
+describe('documents', () => {
+  it('refuses a partial document with "Incomplete drawing", leaving canvas and history untouched', async () => {
+    addEdit(rect(1));
+    const before = JSON.stringify(engine.serializeCanvas());
+    const bad = { version: 4, json: { objects: [{ type: 'Rect', left: '12.5' }] } };
+    await expect(engine.replaceDocument(bad)).rejects.toThrow(INCOMPLETE_DRAWING);
+    expect(JSON.stringify(engine.serializeCanvas())).toBe(before);
+    expect(engine.undoDepth).toBe(1);
+  });
+
+  it('loads paper and view, clears history, and announces both without marking a change', async () => {
+    addEdit(rect(1));
+    const backgrounds = events<{ background: string }>('driftpad:background');
+    await engine.replaceDocument({ version: 4, json: { objects: [] }, background: 'kraft', viewport: { zoom: 50, x: 0, y: 0 } });
+    expect(engine.background).toBe('kraft');
+    expect(backgrounds.at(-1)).toEqual({ background: 'kraft' });
+    expect(engine.undoDepth).toBe(0);
+    expect(changes).toBe(1); // only the edit before the load
+    expect(engine.view.zoom).toBe(50);
+    engine.zoomIn();
+    expect(engine.view.zoom).toBe(8);
+  });
+
+  it('keeps a connector bound to the first of two objects sharing an identity', async () => {
+    const node = { type: 'Rect', width: 10, height: 10, driftpadId: ID_NODE };
+    const connector = { type: 'Path', path: [['M', 0, 0], ['L', 5, 5]],
+      driftpadConnection: { start: { x: 0, y: 0, nodeId: ID_NODE, anchor: 1 }, end: { x: 5, y: 5 }, arrow: false } };
+    await engine.replaceDocument({ version: 4, json: { objects: [node, { ...node, left: 50 }, connector] } });
+    const [first, second, path] = engine.canvas.getObjects();
+    expect(driftpadFields(first).driftpadId).toBe(ID_NODE);
+    expect(driftpadFields(second).driftpadId).not.toBe(ID_NODE);
+    expect(driftpadFields(path).driftpadConnection!.start.nodeId).toBe(ID_NODE);
+  });
+
+  it('writes a version 4 document with the view and paper, in key order', async () => {
+    await engine.replaceDocument({ version: 3, json: JSON.stringify({ objects: [{ type: 'Rect', width: 3, height: 4 }] }), background: 'grid' });
+    engine.setView({ zoom: 2, x: 5, y: 6 });
+    const doc = engine.documentSnapshot();
+    expect(Object.keys(doc)).toEqual(['version', 'json', 'viewport', 'background', 'updatedAt']);
+    expect(doc).toMatchObject({ version: 4, viewport: { zoom: 2, x: 5, y: 6 }, background: 'grid' });
+    expect(typeof doc.json).toBe('object');
+  });
+
+  it('re-derives smart colours per appearance and writes the dark values under the same tokens', async () => {
+    const text = { type: 'IText', text: 'a', fill: '#000000', driftpadKind: 'text', driftpadColorToken: 'ink' };
+    const shape = { type: 'Rect', width: 5, height: 5, stroke: '#000000', driftpadKind: 'shape', driftpadColorToken: 'coral',
+      driftpadFillToken: 'sage', driftpadFillStrength: 0.5 };
+    await engine.replaceDocument({ version: 4, json: { objects: [text, shape] } });
+    const [t, s] = engine.canvas.getObjects();
+    expect([t.fill, s.stroke, s.fill]).toEqual(['#252c2a', '#b85d5b', '#a6b9ae']);
+    engine.setAppearance('dark');
+    const saved = engine.documentSnapshot();
+    const [savedText, savedShape] = (saved.json as { objects: Record<string, unknown>[] }).objects;
+    expect([savedText.fill, savedText.driftpadColorToken]).toEqual(['#f1efe9', 'ink']);
+    expect(savedShape.stroke).toBe('#ef8b88');
+    engine.setAppearance('light');
+    await engine.replaceDocument(saved);
+    expect(engine.canvas.getObjects()[0].fill).toBe('#252c2a');
+  });
+});
+
+describe('history', () => {
+  it('after 101 edits the first one can no longer be undone', async () => {
+    for (let i = 0; i < 101; i++) addEdit(rect(i));
+    for (let i = 0; i < 100; i++) await engine.undo();
+    expect(engine.canvas.getObjects()).toHaveLength(1);
+    await engine.undo();
+    expect(engine.canvas.getObjects()).toHaveLength(1);
+  });
+
+  it('undo of a stroke keeps the current view; a pan alone has nothing to undo', async () => {
+    engine.setView({ zoom: 1, x: 40, y: 40 });
+    await engine.undo();
+    expect(engine.view).toEqual({ zoom: 1, x: 40, y: 40 });
+    addEdit(new Path('M 0 0 L 10 10', { stroke: '#000' }));
+    engine.setView({ zoom: 2, x: -5, y: 3 });
+    await engine.undo();
+    expect(engine.canvas.getObjects()).toHaveLength(0);
+    expect(engine.view).toEqual({ zoom: 2, x: -5, y: 3 });
+    await engine.redo();
+    expect(engine.canvas.getObjects()).toHaveLength(1);
+  });
+
+  it('counts scene revisions and marks the document changed on undo and redo', async () => {
+    addEdit(rect(1));
+    const revision = engine.sceneRevision;
+    const changed = changes;
+    await engine.undo();
+    await engine.redo();
+    expect(engine.sceneRevision).toBe(revision + 2);
+    expect(changes).toBe(changed + 2);
+  });
+});
+
+describe('clipboard and order', () => {
+  it('pastes copies at +20, +40, +60 with fresh identities; copying again resets', async () => {
+    addEdit(rect(100, { originX: 'left', originY: 'top' }));
+    engine.select(engine.canvas.getObjects());
+    engine.copy();
+    for (let i = 0; i < 3; i++) await engine.paste();
+    expect(engine.canvas.getObjects().map((o) => o.left)).toEqual([100, 120, 140, 160]);
+    expect(new Set(ids()).size).toBe(4);
+    engine.select([engine.canvas.getObjects()[3]]);
+    engine.copy();
+    await engine.paste();
+    expect(engine.canvas.getObjects().at(-1)!.left).toBe(180);
+  });
+
+  it('copies a multiple selection in scene coordinates and pastes it as a multiple selection', async () => {
+    addEdit(rect(0, { originX: 'left', originY: 'top' }));
+    addEdit(rect(300, { originX: 'left', originY: 'top' }));
+    engine.selectAll();
+    engine.copy();
+    await engine.paste();
+    const [, , a, b] = engine.canvas.getObjects();
+    engine.canvas.discardActiveObject();
+    expect([a.left, b.left]).toEqual([20, 320]);
+    expect([a.top, b.top]).toEqual([30, 30]);
+  });
+
+  it('keeps bindings inside a pasted copy and drops bindings to the originals', async () => {
+    const node = rect(0);
+    addEdit(node);
+    const nodeId = driftpadFields(node).driftpadId!;
+    const path = new Path('M 0 0 L 50 50', { stroke: '#000' });
+    driftpadFields(path).driftpadConnection = { start: { x: 0, y: 0, nodeId, anchor: 1 }, end: { x: 50, y: 50 }, arrow: true };
+    addEdit(path);
+    engine.select([path]);
+    engine.copy();
+    await engine.paste();
+    expect(driftpadFields(engine.canvas.getObjects()[2]).driftpadConnection!.start).toEqual({ x: 0, y: 0 });
+    engine.select([node, path]);
+    engine.copy();
+    await engine.paste();
+    const [, , , nodeCopy, pathCopy] = engine.canvas.getObjects();
+    expect(driftpadFields(pathCopy).driftpadConnection!.start.nodeId).toBe(driftpadFields(nodeCopy).driftpadId);
+  });
+
+  it('bring forward with the two top objects selected changes nothing and takes no undo step', () => {
+    const [a, b, c] = [rect(1), rect(2), rect(3)];
+    for (const o of [a, b, c]) addEdit(o);
+    const depth = engine.undoDepth;
+    engine.select([b, c]);
+    engine.bringForward();
+    expect(engine.undoDepth).toBe(depth);
+    engine.select([a]);
+    engine.bringToFront();
+    engine.canvas.discardActiveObject();
+    expect(engine.canvas.getObjects()).toEqual([b, c, a]);
+    expect(engine.undoDepth).toBe(depth + 1);
+  });
+
+  it('keeps a connector label directly above its connector when reordering', () => {
+    const connector = new Path('M 0 0 L 9 9', { stroke: '#000' });
+    const other = rect(5);
+    for (const o of [connector, other]) addEdit(o);
+    const label = new Textbox('Yes', { width: 40 });
+    driftpadFields(label).driftpadConnectionLabel = driftpadFields(connector).driftpadId;
+    addEdit(label);
+    engine.select([connector]);
+    engine.bringToFront();
+    engine.canvas.discardActiveObject();
+    expect(engine.canvas.getObjects()).toEqual([other, connector, label]);
+  });
+
+  it('deletes the selection and clears everything as undoable edits', async () => {
+    const [a, b] = [rect(1), rect(2)];
+    for (const o of [a, b]) addEdit(o);
+    engine.select([a]);
+    engine.delete();
+    expect(engine.canvas.getObjects()).toEqual([b]);
+    engine.clear();
+    expect(engine.canvas.getObjects()).toHaveLength(0);
+    await engine.undo();
+    await engine.undo();
+    expect(engine.canvas.getObjects()).toHaveLength(2);
+  });
+});
