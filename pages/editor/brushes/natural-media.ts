@@ -16,6 +16,7 @@ export const PRESET_OF: Record<NaturalMediaKind, NaturalMediaPreset> = {
 };
 
 let presetsAdded = false;
+let loadedSurface: HTMLCanvasElement | OffscreenCanvas | null = null;
 
 function addPresets(): void {
   if (presetsAdded) return;
@@ -81,6 +82,11 @@ function createSurface(width: number, height: number): HTMLCanvasElement | Offsc
   return canvas;
 }
 
+export interface RenderedRegion {
+  rect: Rect;
+  pixels: ImageData;
+}
+
 export class NaturalMediaEngine {
   private readonly gl: HTMLCanvasElement | OffscreenCanvas;
   private readonly reader: OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D;
@@ -102,9 +108,12 @@ export class NaturalMediaEngine {
    * Renders the whole sample list (surface pixels) with a preset and returns
    * the black-on-white pixels of `region` (clipped to the surface).
    */
-  render(samples: readonly StrokeSample[], kind: NaturalMediaKind, seed: number, weight: number, region: Rect): ImageData {
-    const points = samples.length === 1 ? [samples[0], { ...samples[0], x: samples[0].x + 0.15 }] : samples;
-    brush.load(this.gl);
+  render(points: readonly StrokeSample[], kind: NaturalMediaKind, seed: number, weight: number, region: Rect): RenderedRegion {
+    if (points.length < 2) throw new Error('Natural-media strokes need two samples.');
+    if (loadedSurface !== this.gl) {
+      brush.load(this.gl);
+      loadedSurface = this.gl;
+    }
     addPresets();
     brush.noField();
     brush.seed(seed);
@@ -112,7 +121,10 @@ export class NaturalMediaEngine {
     brush.clear('#ffffff');
     brush.set(PRESET_OF[kind], '#000000', weight);
     brush.beginShape(0);
-    for (const p of points) brush.vertex(p.x, p.y, p.pressure ?? 1);
+    // The engine's origin is the surface centre.
+    const cx = this.gl.width / 2;
+    const cy = this.gl.height / 2;
+    for (const p of points) brush.vertex(p.x - cx, p.y - cy, p.pressure ?? 1);
     brush.endShape(false);
     brush.render();
     const x = Math.max(0, Math.floor(region.x));
@@ -126,8 +138,7 @@ export class NaturalMediaEngine {
     }
     this.reader.clearRect(0, 0, w, h);
     this.reader.drawImage(this.gl, x, y, w, h, 0, 0, w, h);
-    const image = this.reader.getImageData(0, 0, w, h);
-    return new ImageData(image.data, w, h);
+    return { rect: { x, y, width: w, height: h }, pixels: this.reader.getImageData(0, 0, w, h) };
   }
 
   release(): void {
