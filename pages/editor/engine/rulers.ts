@@ -56,3 +56,54 @@ export function drawRuler(canvas: HTMLCanvasElement, axis: 'x' | 'y', view: View
     }
   }
 }
+
+/**
+ * The two ruler strips and their corner mark, laid over the top and left
+ * edges of the paper element; redrawn on every view, paper or appearance
+ * announcement and on resize while shown.
+ */
+export class RulerStrips {
+  private readonly horizontal = document.createElement('canvas');
+  private readonly vertical = document.createElement('canvas');
+  private readonly corner = document.createElement('div');
+  private readonly abort = new AbortController();
+  private shown = false;
+
+  constructor(private readonly container: HTMLElement, private readonly view: () => View) {
+    this.horizontal.className = 'ruler ruler-x';
+    this.vertical.className = 'ruler ruler-y';
+    this.corner.className = 'ruler-origin';
+    this.corner.textContent = '⌖';
+    const redraw = () => this.draw();
+    for (const name of ['driftpad:view', 'driftpad:background', 'driftpad:palette', 'resize']) {
+      window.addEventListener(name, redraw, { signal: this.abort.signal });
+    }
+  }
+
+  get visible(): boolean { return this.shown; }
+
+  setVisible(visible: boolean): void {
+    this.shown = visible;
+    if (visible) {
+      this.container.append(this.horizontal, this.vertical, this.corner);
+      this.draw();
+    } else {
+      this.horizontal.remove();
+      this.vertical.remove();
+      this.corner.remove();
+    }
+  }
+
+  draw(): void {
+    if (!this.shown) return;
+    const colors = rulerColors(this.container);
+    // The horizontal strip starts after the corner; the vertical one below it.
+    drawRuler(this.horizontal, 'x', this.view(), RULER_SIZE, colors);
+    drawRuler(this.vertical, 'y', this.view(), RULER_SIZE, colors);
+  }
+
+  dispose(): void {
+    this.abort.abort();
+    this.setVisible(false);
+  }
+}
