@@ -1,0 +1,73 @@
+// Screenshots of the settings page in light and dark, with the host channel
+// faked in the page. Serves the pages from Vite on loopback only.
+//   node settings/screenshot.mjs [output folder]
+
+import { mkdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { chromium } from 'playwright';
+import { createServer } from 'vite';
+
+const outDir = resolve(process.argv[2] ?? '/tmp/quillmark-shots');
+mkdirSync(outDir, { recursive: true });
+
+const server = await createServer({
+  root: resolve(import.meta.dirname, '..'),
+  configFile: resolve(import.meta.dirname, '..', 'vite.config.ts'),
+  server: { host: '127.0.0.1', port: 41731, strictPort: false, hmr: false },
+  logLevel: 'warn',
+});
+await server.listen();
+const { port } = server.httpServer.address();
+
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+});
+
+const shots = [
+  { name: 'settings-light', appearance: 'light', language: 'en', tab: 'general' },
+  { name: 'settings-dark', appearance: 'dark', language: 'en', tab: 'general' },
+  { name: 'settings-canvas-zh', appearance: 'light', language: 'zh', tab: 'canvas' },
+  { name: 'settings-mcp-dark', appearance: 'dark', language: 'en', tab: 'mcp' },
+  { name: 'settings-ar', appearance: 'light', language: 'ar', tab: 'general' },
+];
+
+try {
+  for (const shot of shots) {
+    const context = await browser.newContext({ viewport: { width: 600, height: 500 }, deviceScaleFactor: 2 });
+    const page = await context.newPage();
+    await page.addInitScript((settings) => {
+      let stored = settings;
+      const commands = {
+        get_settings: () => stored,
+        save_settings: ({ settings: next }) => (stored = next),
+        mcp_status: () => ({
+          running: true, port: 50123, bridgePath: '/home/ada/.config/quillmark/mcp-bridge.json',
+          binaryPath: '/usr/bin/quillmark',
+          configSnippet: { mcpServers: { quillmark: { command: '/usr/bin/quillmark', args: ['--mcp'] } } },
+        }),
+      };
+      window.webkit = { messageHandlers: {
+        host: { postMessage: async ({ cmd, args }) => commands[cmd](args ?? {}) },
+        shell: { postMessage: async () => null },
+      } };
+      localStorage.setItem('studio-appearance', settings.appearance);
+    }, {
+      launchMode: 'launcher', appearance: shot.appearance, chromeTheme: 'dark', language: shot.language,
+      defaultBackground: 'grid', showRulers: true, defaultStrokeWidth: 5, autoSave: true,
+      launcherView: 'cards', maxOpenTabs: 20,
+    });
+    await page.goto(`http://127.0.0.1:${port}/settings.html`);
+    await page.waitForSelector('html[data-booted="true"]');
+    await page.click(`[data-tab="${shot.tab}"]`);
+    await page.evaluate(() => document.fonts.ready);
+    const file = resolve(outDir, `${shot.name}.png`);
+    await page.screenshot({ path: file });
+    console.log(file);
+    await context.close();
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
