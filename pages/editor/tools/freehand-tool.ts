@@ -1,0 +1,142 @@
+import type { FabricObject, TPointerEvent } from 'fabric';
+import { BrushStroke, type BrushViewport, type LiveStroke, type StrokeInput, type StrokeOptions } from '../brushes';
+import type { CanvasEngine } from '../engine/canvas-engine';
+import type { Tool, ToolPointer } from '../engine/tools';
+import { driftpadFields } from '../document/properties';
+import { defineTool, isPrimaryPress } from './define-tool';
+
+const activeStrokes = new WeakMap<CanvasEngine, BrushStroke>();
+
+/** The live stroke record while a freehand stroke is drawn, else null. */
+export function audienceStroke(engine: CanvasEngine): LiveStroke | null {
+  return activeStrokes.get(engine)?.audienceStroke() ?? null;
+}
+
+function strokeViewport(engine: CanvasEngine): BrushViewport {
+  const canvas = engine.canvas;
+  const [a, b, c, d, e, f] = canvas.viewportTransform;
+  return {
+    transform: [a, b, c, d, e, f], canvasWidth: canvas.width, canvasHeight: canvas.height,
+    devicePixelRatio: canvas.getRetinaScaling(),
+  };
+}
+
+function strokeInput(engine: CanvasEngine, event: TPointerEvent, scene?: { x: number; y: number }): StrokeInput {
+  const at = scene ?? engine.canvas.getScenePoint(event);
+  const pointer = event as PointerEvent;
+  return { x: at.x, y: at.y, pointerType: pointer.pointerType, pressure: pointer.pressure, timeStamp: event.timeStamp };
+}
+
+/** Every position the pointer reported since the last event, oldest first. */
+function movesOf(engine: CanvasEngine, p: ToolPointer): StrokeInput[] {
+  const coalesced = (p.event as PointerEvent).getCoalescedEvents?.() ?? [];
+  if (coalesced.length <= 1) return [strokeInput(engine, p.event, p.scene)];
+  return coalesced.map((e) => strokeInput(engine, e));
+}
+
+/** Test seam: brush options (injected failures, fixed randomness). */
+export const freehandOptions: { brush: StrokeOptions } = { brush: {} };
+
+/**
+ * The pen (current brush, colour and width) and the eraser. One BrushStroke
+ * per press; previews are drawn at most once per display frame, the eraser's
+ * over the rendered scene so it shows what it removes.
+ */
+export function freehandTool(name: 'pen' | 'eraser'): Tool {
+  let frame = 0;
+  let detachRender: (() => void) | null = null;
+
+  const paint = (engine: CanvasEngine) => {
+    frame = 0;
+    const stroke = activeStrokes.get(engine);
+    if (!stroke) return;
+    if (stroke.kind === 'eraser') {
+      engine.canvas.renderAll();
+      return;
+    }
+    const top = engine.canvas.contextTop;
+    engine.canvas.clearContext(top);
+    drawScaled(engine, top, stroke);
+  };
+
+  const drawScaled = (engine: CanvasEngine, ctx: CanvasRenderingContext2D, stroke: BrushStroke) => {
+    const ratio = engine.canvas.getRetinaScaling();
+    ctx.save();
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    stroke.drawPreview(ctx);
+    ctx.restore();
+  };
+
+  const schedule = (engine: CanvasEngine) => {
+    if (!frame) frame = requestAnimationFrame(() => paint(engine));
+  };
+
+  const release = (engine: CanvasEngine) => {
+    if (frame) cancelAnimationFrame(frame);
+    frame = 0;
+    activeStrokes.delete(engine);
+    detachRender?.();
+    detachRender = null;
+    engine.canvas.clearContext(engine.canvas.contextTop);
+  };
+
+  const abandon = (engine: CanvasEngine) => {
+    const stroke = activeStrokes.get(engine);
+    if (!stroke) return;
+    stroke.cancel();
+    const wasEraser = stroke.kind === 'eraser';
+    release(engine);
+    if (wasEraser) engine.canvas.requestRenderAll();
+  };
+
+  return defineTool({
+    name,
+    cursor: 'crosshair',
+    pointerDown(p: ToolPointer, engine: CanvasEngine) {
+      if (!isPrimaryPress(p.event) || activeStrokes.has(engine)) return;
+      const style = engine.style;
+      engine.snapshot();
+      const stroke = new BrushStroke(
+        { kind: name === 'eraser' ? 'eraser' : style.brushKind, color: style.color, width: style.width },
+        strokeViewport(engine), freehandOptions.brush,
+      );
+      activeStrokes.set(engine, stroke);
+      if (stroke.kind === 'eraser') {
+        detachRender = engine.canvas.on('after:render', (opt) => {
+          if (activeStrokes.get(engine) === stroke) drawScaled(engine, (opt as { ctx: CanvasRenderingContext2D }).ctx ?? engine.canvas.getContext(), stroke);
+        });
+      }
+      stroke.begin(strokeInput(engine, p.event, p.scene));
+      schedule(engine);
+    },
+    pointerMove(p: ToolPointer, engine: CanvasEngine) {
+      const stroke = activeStrokes.get(engine);
+      if (stroke && stroke.add(...movesOf(engine, p))) schedule(engine);
+    },
+    async pointerUp(p: ToolPointer, engine: CanvasEngine) {
+      const stroke = activeStrokes.get(engine);
+      if (!stroke) return;
+      stroke.add(strokeInput(engine, p.event, p.scene));
+      release(engine);
+      let objects: FabricObject[];
+      try {
+        objects = await stroke.finish();
+      } catch (error) {
+        console.warn('[Driftpad] stroke failed:', error);
+        objects = [];
+      }
+      if (objects.length === 0) {
+        engine.canvas.requestRenderAll();
+        return;
+      }
+      const token = engine.style.colorToken;
+      for (const object of objects) {
+        if (stroke.kind !== 'eraser' && token) driftpadFields(object).driftpadColorToken = token;
+      }
+      engine.canvas.add(...objects);
+      engine.commit();
+    },
+    cancel: abandon,
+    exit: abandon,
+  });
+}
