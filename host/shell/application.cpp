@@ -22,10 +22,15 @@ namespace {
 
 constexpr int startup_failure_status = 101;
 
+bool flag_set(char const* name)
+{
+    char const* value = g_getenv(name);
+    return value && *value && std::string_view(value) != "0";
+}
+
 bool automation_requested()
 {
-    char const* value = g_getenv("QUILLMARK_AUTOMATION");
-    return value && *value && std::string_view(value) != "0";
+    return flag_set("QUILLMARK_AUTOMATION");
 }
 
 std::vector<std::string> command_line_arguments(GApplicationCommandLine* command_line)
@@ -130,7 +135,9 @@ private:
 int run_application(int argc, char** argv)
 {
     bool automation = automation_requested();
-    auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | (automation ? G_APPLICATION_NON_UNIQUE : 0));
+    // Automated runs are independent of each other unless a test checks the guard itself.
+    bool unique = !automation || flag_set("QUILLMARK_SINGLE_INSTANCE");
+    auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | (unique ? 0 : G_APPLICATION_NON_UNIQUE));
     GtkApplication* gtk = gtk_application_new(support::application_identifier, flags);
 
     std::unique_ptr<Application> application;

@@ -17,7 +17,7 @@ std::string content_security_policy()
     // its own; the two channel origins stand in for the ipc: scheme and its HTTP form.
     std::string const host = relay_host();
     return "default-src 'self'; "
-           "script-src 'self'; "
+           "script-src 'self' 'wasm-unsafe-eval'; "
            "style-src 'self' 'unsafe-inline'; "
            "img-src 'self' data: blob:; "
            "font-src 'self' data:; "

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: host (CTest), pages (Vitest in Node and
+# Chromium), the MCP client test, and the end-to-end suite in the real application
+# under Xvfb. Runs every suite, then fails if any failed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh || exit 1
+
+failed=()
+suite() {
+  local name=$1
+  shift
+  echo "=== $name"
+  if ! "$@"; then
+    failed+=("$name")
+  fi
+}
+
+suite host ctest --test-dir build --output-on-failure -j2
+suite pages bash -c 'cd pages && npx vitest run'
+for folder in tests/*/; do
+  if [ -f "$folder/package.json" ] && grep -q '"test"' "$folder/package.json"; then
+    suite "$(basename "$folder")" bash -c "cd '$folder' && npm test --silent"
+  fi
+done
+suite e2e bash scripts/e2e.sh
+
+if ((${#failed[@]})); then
+  echo "FAILED suites: ${failed[*]}"
+  exit 1
+fi
+echo "all suites passed"
