@@ -54,6 +54,16 @@ std::vector<std::string> dropped_paths(GValue const* value)
     return paths;
 }
 
+// The editor reads the open queue last when it boots; the startup benchmark times that.
+void note_boot_for_benchmark(std::string const& label, std::string const& command)
+{
+    static bool noted = false;
+    if (noted || label != "main" || command != "document_open_queue" || !g_getenv("QUILLMARK_BENCH_LOG"))
+        return;
+    noted = true;
+    std::cerr << "quillmark: page booted" << std::endl;
+}
+
 }
 
 GtkWindows::GtkWindows(GtkApplication* application, app::Executor& executor, WindowOptions options)
@@ -276,6 +286,7 @@ void GtkWindows::handle_command(Entry& entry, JSCValue* value, WebKitScriptMessa
         return;
     }
     auto name = message["cmd"].get<std::string>();
+    note_boot_for_benchmark(entry.label, name);
     Json args = message.contains("args") ? message["args"] : Json(nullptr);
 
     webkit_script_message_reply_ref(reply);

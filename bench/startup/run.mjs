@@ -1,0 +1,85 @@
+// Launch-to-boot time (median of 10) and idle memory (PSS of the process and its web
+// processes) for quillmark and for a bare WebKitGTK window, measured side by side.
+// Run under a display: xvfb-run -a dbus-run-session node bench/startup/run.mjs
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const quillmark = process.env.QUILLMARK_BINARY ?? join(root, 'build', 'quillmark');
+const bare = join(root, 'build', 'bench', 'bare_webkit_window');
+const runs = Number(process.env.RUNS ?? 10);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function descendants(pid) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch {}
+  }
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
+  return all;
+}
+
+function pssKiB(pid) {
+  let total = 0;
+  for (const id of descendants(pid)) {
+    try {
+      const match = readFileSync(`/proc/${id}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m);
+      if (match) total += Number(match[1]);
+    } catch {}
+  }
+  return total;
+}
+
+// Starts a program and resolves with [milliseconds to boot, child] once `ready` matches its output.
+function start(command, env, ready) {
+  return new Promise((resolveStart, reject) => {
+    const began = performance.now();
+    const child = spawn(command, [], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    let text = '';
+    const onData = (chunk) => {
+      text += chunk;
+      if (ready.test(text)) resolveStart([performance.now() - began, child]);
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', onData);
+    child.on('exit', (code) => reject(new Error(`${command} exited (${code}) before booting:\n${text.slice(-2000)}`)));
+  });
+}
+
+async function measure(name, command, env, ready) {
+  const times = [];
+  let memory = 0;
+  for (let i = 0; i < runs; i++) {
+    const [ms, child] = await start(command, { APPDATA: mkdtempSync(join(tmpdir(), 'qm-bench-')), ...env }, ready);
+    times.push(ms);
+    if (i === runs - 1) {
+      await sleep(3000);
+      memory = pssKiB(child.pid);
+    }
+    child.removeAllListeners('exit');
+    child.kill('SIGTERM');
+    await new Promise((r) => child.once('exit', r));
+    await sleep(300);
+  }
+  times.sort((a, b) => a - b);
+  const median = times[Math.floor(times.length / 2)];
+  return { name, median, memory };
+}
+
+const common = { NO_AT_BRIDGE: '1', GDK_DEBUG: 'no-portals' };
+const app = await measure('quillmark', quillmark, { ...common, QUILLMARK_AUTOMATION: '', QUILLMARK_BENCH_LOG: '1' }, /page booted/);
+const baseline = await measure('bare WebKitGTK window', bare, common, /loaded/);
+for (const result of [app, baseline]) {
+  console.log(`${result.name.padEnd(24)} launch→boot median ${result.median.toFixed(0)} ms   idle PSS ${(result.memory / 1024).toFixed(1)} MiB`);
+}
+console.log(`ratio: time ${(app.median / baseline.median).toFixed(2)}×, memory ${(app.memory / baseline.memory).toFixed(2)}× (target ≤ 1.2×)`);
