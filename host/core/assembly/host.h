@@ -2,6 +2,7 @@
 
 #include "app/command_registry.h"
 #include "app/platform.h"
+#include "present/presentation.h"
 
 #include <memory>
 #include <string>
@@ -28,11 +29,15 @@ public:
     void on_menu_item(std::string const& id);
     void on_exit();
 
+    // The built viewer page the LAN server hands to browsers.
+    void set_viewer_assets(present::ViewerAssets);
+
 private:
     explicit Host(app::Platform&);
 
     app::Platform& m_platform;
     app::CommandRegistry m_registry;
+    std::unique_ptr<present::Presentation> m_presentation;
 };
 
 } // namespace quillmark
