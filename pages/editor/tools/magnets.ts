@@ -90,7 +90,7 @@ export function rescaleMagnets(engine: CanvasEngine): number {
   if (stale.length === 0) return 0;
   if (grouped) engine.canvas.discardActiveObject();
   for (const magnet of stale) {
-    const center = magnet.getCenterPoint();
+    const center = magnet.getRelativeCenterPoint();
     magnet.set({ scaleX: target, scaleY: target });
     magnet.setPositionByOrigin(center, 'center', 'center');
     magnet.setCoords();

@@ -247,7 +247,7 @@ function widenStroke(object: FabricObject, width: number): void {
     object.set('radius', width / 2);
   } else if (object instanceof Polygon && object.strokeWidth === 0) {
     if (object.points.length < 4) return;
-    const center = object.getCenterPoint();
+    const center = object.getRelativeCenterPoint();
     const points = widenOutlinePolygon(object.points, fields.driftpadBaseWidth, width);
     const next = new Polygon(points);
     object.set({ points, width: next.width, height: next.height, pathOffset: next.pathOffset });
@@ -278,7 +278,7 @@ export function setWidth(engine: CanvasEngine, value: number): void {
   editEach(engine, targets, (object) => {
     if (engine.objectKind(object) === 'stroke') return widenStroke(object, width);
     const body = bodyOf(object);
-    const center = body.getCenterPoint();
+    const center = body.getRelativeCenterPoint();
     body.set('strokeWidth', width);
     driftpadFields(body).driftpadBaseWidth = width;
     body.setPositionByOrigin(center, 'center', 'center');
