@@ -4,8 +4,27 @@ export function isIdentity(value: unknown): value is string {
   return typeof value === 'string' && UUID.test(value);
 }
 
+const POOL_IDS = 256;
+let pool = new Uint8Array(0);
+let poolAt = 0;
+
+/**
+ * A random version-4 UUID. randomUUID exists only in secure contexts, so
+ * elsewhere the bytes come from getRandomValues, drawn in batches because a
+ * load may need ten thousand identities.
+ */
 export function newIdentity(): string {
-  return crypto.randomUUID();
+  if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
+  if (poolAt + 16 > pool.length) {
+    pool = crypto.getRandomValues(new Uint8Array(16 * POOL_IDS));
+    poolAt = 0;
+  }
+  const bytes = pool.subarray(poolAt, poolAt + 16);
+  poolAt += 16;
+  bytes[6] = (bytes[6] & 0x0f) | 0x40;
+  bytes[8] = (bytes[8] & 0x3f) | 0x80;
+  const hex = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
 }
 
 /** Anything that can carry an identity and may hold children or a clip shape. */

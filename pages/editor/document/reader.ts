@@ -78,9 +78,16 @@ function objectCount(object: FabricObject): number {
   return 1 + children.reduce((n, child) => n + objectCount(child), 0) + clip;
 }
 
+/** Whether reviving the record may load an image (the only slow, abortable part). */
+function mayLoad(record: Rec): boolean {
+  const text = JSON.stringify(record);
+  return text.includes('"src"') || text.includes('"source"');
+}
+
 async function reviveOne(record: Rec, signal: AbortSignal): Promise<FabricObject> {
   if (typeof record.type !== 'string' || !classRegistry.has(record.type)) throw new RecordError('Object unavailable');
-  const [object] = await util.enlivenObjects<FabricObject>([record], { signal });
+  // Every signal listener costs a linear removal; only image loads need one.
+  const [object] = await util.enlivenObjects<FabricObject>([record], mayLoad(record) ? { signal } : {});
   if (!object) throw new RecordError('Object unavailable');
   return object;
 }

@@ -301,3 +301,22 @@ describe('clipboard and order', () => {
     expect(engine.canvas.getObjects()).toHaveLength(2);
   });
 });
+
+describe('large drawings', () => {
+  it('pan over a bitmap of the last frame, then redraw for real when the view settles', async () => {
+    const red = (left: number) => new Rect({ left, top: 10, width: 10, height: 10, originX: 'left', originY: 'top', fill: '#ff0000', strokeWidth: 0 });
+    engine.canvas.add(red(210), red(900));
+    for (let i = 0; i < 600; i++) engine.canvas.add(new Rect({ left: 10 + (i % 10), top: 400, width: 1, height: 1, fill: '#00ff00', strokeWidth: 0 }));
+    engine.canvas.renderAll();
+    const pixel = (x: number, y: number) => [...engine.canvas.getContext().getImageData(x, y, 1, 1).data];
+    expect(pixel(215, 15)).toEqual([255, 0, 0, 255]);
+    engine.setView({ zoom: 1, x: -200, y: 0 }, false);
+    expect(pixel(15, 15)).toEqual([255, 0, 0, 255]); // moved with the bitmap
+    expect(pixel(705, 15)[3]).toBe(0); // off the old frame: not drawn yet
+    engine.setView({ zoom: 1, x: -200, y: 0 }, true);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    expect(pixel(705, 15)).toEqual([255, 0, 0, 255]);
+    expect(pixel(15, 15)).toEqual([255, 0, 0, 255]);
+  });
+});

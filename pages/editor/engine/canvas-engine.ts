@@ -29,11 +29,13 @@ import type { ColorContext } from '../document/colors';
 import type { Appearance } from '../document/papers';
 import { objectKind, type ObjectKind } from '../document/kind';
 import { paintPaper } from './paper-painter';
+import { applyRenderDefaults } from './render-defaults';
 import { applyScreenPaper } from './paper-screen';
 import {
   GRID_STEP, IDENTITY_VIEW, ZOOM_STEP, fitView, zoomViewAt, type Bounds, type View,
 } from './view-math';
 import { ViewInput, type ViewInputTarget } from './view-input';
+import { PREVIEW_MIN_OBJECTS, SETTLE_DELAY_MS, ViewPreview } from './view-preview';
 import { UndoHistory } from './history';
 import { Clipboard, reidentifyRecords } from './clipboard';
 import { reorder, withLabelsAfterOwners, type StackMove } from './stacking';
@@ -109,12 +111,15 @@ export class CanvasEngine {
   private readonly viewInput: ViewInput;
   private cursorOverride: string | null = null;
   private resizeObserver: ResizeObserver | null = null;
+  private readonly preview: ViewPreview;
+  private settleTimer: ReturnType<typeof setTimeout> | undefined;
 
   /** Page-wide: survives document loads and tab switches. */
   static readonly clipboard = new Clipboard();
 
   constructor(options: CanvasEngineOptions) {
     registerDocumentFormat();
+    applyRenderDefaults();
     // WebGL filters are many times slower than 2D on software GL and give the same tint.
     setFilterBackend(new Canvas2dFilterBackend());
     this.paperElement = options.paperElement;
@@ -126,6 +131,7 @@ export class CanvasEngine {
       width, height, enablePointerEvents: true, preserveObjectStacking: true, fireMiddleClick: true,
       renderOnAddRemove: false, selection: false, backgroundColor: '',
     });
+    this.preview = new ViewPreview(this.canvas);
     this.viewInput = new ViewInput(this.viewInputTarget());
     this.bindToolEvents();
     this.applyTool();
@@ -135,6 +141,7 @@ export class CanvasEngine {
   dispose(): void {
     this.viewInput.dispose();
     this.resizeObserver?.disconnect();
+    clearTimeout(this.settleTimer);
     void this.canvas.dispose();
   }
 
@@ -176,10 +183,28 @@ export class CanvasEngine {
 
   /** Sets the view; a completed change also marks the document changed. */
   setView(view: View, completed = true): void {
+    const large = this.canvas.getObjects().length >= PREVIEW_MIN_OBJECTS;
+    if (large && !this.preview.active) this.preview.begin(this.view);
     this.canvas.setViewportTransform([view.zoom, 0, 0, view.zoom, view.x, view.y]);
-    this.canvas.requestRenderAll();
+    if (this.preview.active) {
+      this.preview.draw(view);
+      // Intermediate drag steps wait for the drag's end; completed steps
+      // redraw once the wheel or zoom has been still for a moment.
+      clearTimeout(this.settleTimer);
+      if (completed) this.settleTimer = setTimeout(() => this.settleView(), SETTLE_DELAY_MS);
+    } else {
+      this.canvas.requestRenderAll();
+    }
     this.announceView();
     if (completed) this.scheduleSave();
+  }
+
+  /** Ends a bitmap preview with a real redraw. */
+  settleView(): void {
+    clearTimeout(this.settleTimer);
+    if (!this.preview.active) return;
+    this.preview.end();
+    this.canvas.requestRenderAll();
   }
 
   zoomAt(x: number, y: number, factor: number): void {
@@ -351,6 +376,12 @@ export class CanvasEngine {
     // Moving, scaling or rotating with the select tool is an edit.
     this.canvas.on('before:transform', () => this.snapshot());
     this.canvas.on('object:modified', () => this.commit());
+    // Any real redraw supersedes a bitmap preview.
+    this.canvas.on('after:render', () => {
+      if (!this.preview.active) return;
+      clearTimeout(this.settleTimer);
+      this.preview.end();
+    });
   }
 
   isEditingText(): boolean {
