@@ -50,6 +50,9 @@ export async function run(counts: number[], frames: number): Promise<EngineFigur
   paper.append(element);
   document.body.append(paper);
   const engine = new CanvasEngine({ canvasElement: element, paperElement: paper, tool: 'select' });
+  // Warm up once (fonts, compiled code) so the figures show steady state.
+  await engine.replaceDocument(drawing(200));
+  engine.canvas.renderAll();
   const figures: EngineFigures[] = [];
   for (const count of counts) {
     const doc = JSON.parse(JSON.stringify(drawing(count)));

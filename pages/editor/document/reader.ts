@@ -79,9 +79,15 @@ function objectCount(object: FabricObject): number {
 }
 
 /** Whether reviving the record may load an image (the only slow, abortable part). */
-function mayLoad(record: Rec): boolean {
-  const text = JSON.stringify(record);
-  return text.includes('"src"') || text.includes('"source"');
+function mayLoad(value: unknown): boolean {
+  if (!value || typeof value !== 'object') return false;
+  if (Array.isArray(value)) return value.some(mayLoad);
+  for (const key in value) {
+    if (key === 'src' || key === 'source') return true;
+    const child = (value as Rec)[key];
+    if (child && typeof child === 'object' && mayLoad(child)) return true;
+  }
+  return false;
 }
 
 async function reviveOne(record: Rec, signal: AbortSignal): Promise<FabricObject> {
