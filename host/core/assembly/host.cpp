@@ -3,6 +3,8 @@
 #include "app/app_commands.h"
 #include "app/menu.h"
 #include "present/present_commands.h"
+#include "app/settings.h"
+#include "files/file_commands.h"
 
 namespace quillmark {
 
@@ -19,19 +21,25 @@ std::unique_ptr<Host> Host::create(app::Platform& platform)
     auto host = std::unique_ptr<Host>(new Host(platform));
     app::register_app_commands(host->m_registry, platform);
     present::register_presentation_commands(host->m_registry, *host->m_presentation);
+    for (auto& command : files::file_commands(host->m_files, platform, app::paper_name_rule)) {
+        if (command.sync)
+            host->m_registry.add(command.name, std::move(command.sync));
+        else
+            host->m_registry.add_async(command.name, std::move(command.async));
+    }
     return host;
 }
 
 void Host::setup(std::vector<std::string> const& arguments, std::string const& working_folder)
 {
-    (void)arguments;
+    // The first launch's relative arguments resolve against this process's own folder.
     (void)working_folder;
+    files::queue_launch_drawings(m_files, m_platform.windows, arguments);
 }
 
 void Host::on_second_launch(std::vector<std::string> const& arguments, std::string const& working_folder)
 {
-    (void)arguments;
-    (void)working_folder;
+    files::queue_second_launch_drawings(m_files, m_platform.windows, arguments, working_folder);
 }
 
 void Host::on_window_destroyed(std::string const& label)
@@ -42,9 +50,7 @@ void Host::on_window_destroyed(std::string const& label)
 
 void Host::on_files_dropped(std::vector<std::string> const& paths, double x, double y)
 {
-    (void)paths;
-    (void)x;
-    (void)y;
+    files::deliver_dropped_files(m_files, m_platform.windows, paths, x, y);
 }
 
 void Host::on_menu_item(std::string const& id)

@@ -3,6 +3,7 @@
 #include "app/command_registry.h"
 #include "app/platform.h"
 #include "present/presentation.h"
+#include "files/files.h"
 
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ public:
     ~Host();
 
     app::CommandRegistry const& registry() const { return m_registry; }
+    files::Files& files() { return m_files; }
 
     // Once, after the main window exists: queue command-line drawings, start the bridge.
     void setup(std::vector<std::string> const& arguments, std::string const& working_folder);
@@ -38,6 +40,7 @@ private:
     app::Platform& m_platform;
     app::CommandRegistry m_registry;
     std::unique_ptr<present::Presentation> m_presentation;
+    files::Files m_files;
 };
 
 } // namespace quillmark
