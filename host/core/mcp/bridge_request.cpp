@@ -1,0 +1,72 @@
+#include "bridge_request.h"
+
+#include "text.h"
+#include "tool_catalogue.h"
+#include "tool_envelope.h"
+
+#include "support/crypto.h"
+
+namespace quillmark::mcp {
+
+using Json = nlohmann::json;
+
+namespace {
+
+BridgeAnswer json_answer(unsigned status, Json const& body)
+{
+    return { status, body.dump(-1, ' ', false, Json::error_handler_t::replace) };
+}
+
+bool is_authorized(std::vector<std::string> const& values, std::string_view expected)
+{
+    bool authorized = false;
+    // The token is a secret: compare every candidate without an early exit.
+    for (auto const& value : values)
+        authorized |= support::constant_time_equals(value, expected);
+    return authorized;
+}
+
+}
+
+BridgeAnswer answer_bridge_request(BridgeRequest const& request, bool running, std::string_view expected_authorization, ToolRunner const& run_tool)
+{
+    if (!running)
+        return { 503, {} };
+    if (!is_authorized(request.authorization, expected_authorization) || request.method != "POST" || request.target != "/rpc")
+        return json_answer(403, { { "error", "Forbidden" } });
+    if (!is_valid_utf8(request.body))
+        return json_answer(400, { { "error", "Invalid body" } });
+
+    Json message;
+    try {
+        message = Json::parse(request.body);
+    } catch (Json::exception const& error) {
+        return json_answer(400, { { "error", std::string("Invalid JSON: ") + error.what() } });
+    }
+
+    std::string method;
+    Json params = Json::object();
+    if (message.is_object()) {
+        if (auto found = message.find("method"); found != message.end() && found->is_string())
+            method = found->get<std::string>();
+        if (auto found = message.find("params"); found != message.end())
+            params = *found;
+    }
+
+    if (method == "tools/list")
+        return json_answer(200, { { "ok", true }, { "result", { { "tools", tool_catalogue() } } } });
+    if (method == "tools/call") {
+        std::string name;
+        Json arguments = Json::object();
+        if (params.is_object()) {
+            if (auto found = params.find("name"); found != params.end() && found->is_string())
+                name = found->get<std::string>();
+            if (auto found = params.find("arguments"); found != params.end())
+                arguments = *found;
+        }
+        return json_answer(200, { { "ok", true }, { "result", tool_result_envelope(run_tool(name, arguments)) } });
+    }
+    return json_answer(200, { { "ok", false }, { "error", "Unsupported method: " + method } });
+}
+
+} // namespace quillmark::mcp

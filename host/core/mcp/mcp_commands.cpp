@@ -1,0 +1,54 @@
+#include "mcp_commands.h"
+
+#include <filesystem>
+
+namespace quillmark::mcp {
+
+using Json = nlohmann::json;
+
+Json mcp_status_record(bool running, std::optional<std::uint16_t> port,
+    std::optional<std::string> const& bridge_path, std::optional<std::string> const& binary_path)
+{
+    Json snippet = nullptr;
+    if (binary_path) {
+        snippet = { { "mcpServers", { { "quillmark", { { "command", *binary_path }, { "args", Json::array({ "--mcp" }) } } } } } };
+    }
+    return {
+        { "running", running },
+        { "port", port ? Json(*port) : Json() },
+        { "bridgePath", bridge_path ? Json(*bridge_path) : Json() },
+        { "binaryPath", binary_path ? Json(*binary_path) : Json() },
+        { "configSnippet", std::move(snippet) },
+    };
+}
+
+std::optional<std::string> executable_path()
+{
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || path.empty())
+        return std::nullopt;
+    return path.string();
+}
+
+void register_mcp_commands(app::CommandRegistry& registry, McpBridge& bridge)
+{
+    registry.add("mcp_status", [&bridge](app::Call const&) -> app::CommandResult {
+        auto record = bridge.record();
+        auto path = bridge.bridge_path();
+        return mcp_status_record(bridge.running(), record ? std::optional(record->port) : std::nullopt,
+            path ? std::optional(path->string()) : std::nullopt, executable_path());
+    });
+    registry.add("mcp_reply", [&bridge](app::Call const& call) -> app::CommandResult {
+        auto const& args = call.args;
+        PageReply reply;
+        reply.ok = args["ok"].get<bool>();
+        reply.result = args["result"];
+        if (args["error"].is_string())
+            reply.error = args["error"].get<std::string>();
+        bridge.deliver_reply(args["id"].get<std::string>(), std::move(reply));
+        return Json(nullptr);
+    });
+}
+
+} // namespace quillmark::mcp
