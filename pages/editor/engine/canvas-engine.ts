@@ -79,6 +79,8 @@ export interface EngineHooks {
   afterDelete?(removed: FabricObject[], engine: CanvasEngine): void;
   /** After content was replaced by load, undo or redo (rescale magnets). */
   afterRestore?(engine: CanvasEngine): void;
+  /** Ends a burst of arrow-key nudges (one undo step per burst). */
+  endNudgeBurst?(): void;
   /** Whether Space may not start panning (dialogs, duplicate-drag). */
   spaceBlocked?(): boolean;
 }
@@ -456,6 +458,7 @@ export class CanvasEngine {
 
   /** Records the state before an edit. */
   snapshot(): void {
+    this.hooks.endNudgeBurst?.();
     if (this.restoring) return;
     this.history.push(JSON.stringify(this.serializeCanvas()));
   }
@@ -469,12 +472,14 @@ export class CanvasEngine {
   }
 
   async undo(): Promise<void> {
+    this.hooks.endNudgeBurst?.();
     if (this.restoring) return;
     const state = this.history.undo(JSON.stringify(this.serializeCanvas()));
     if (state !== null) await this.restore(state);
   }
 
   async redo(): Promise<void> {
+    this.hooks.endNudgeBurst?.();
     if (this.restoring) return;
     const state = this.history.redo(JSON.stringify(this.serializeCanvas()));
     if (state !== null) await this.restore(state);
