@@ -2,7 +2,7 @@
  * The editor's tools and the current drawing style.
  *
  *   const uninstall = installTools(engine);   // registers every tool, binds helpers
- *   TOOLS                                     // dock buttons: name, icon, shortcut, label key
+ *   TOOLS                                     // dock buttons: name, icon, shortcut, label (translation key)
  *   matchToolKey(event)?.perform(engine, event)  // arrows, [ ], 1–5, tool letters
  *   setColor / setSmartColor / setOutlineColor / setWidth / setFill /
  *   setElementBackground / setShapeTextColor / setTextStyle / setBrushKind
@@ -14,6 +14,7 @@
  */
 import type { CanvasEngine } from '../engine/canvas-engine';
 import type { IconName } from '../../shared/icons';
+import type { TranslationKey } from '../../shared/i18n';
 import { freehandTool } from './freehand-tool';
 import { bindDuplicateDrag } from './duplicate-drag';
 import { imageFileOf, pasteImage } from './images';
@@ -32,19 +33,19 @@ export interface ToolEntry {
   /** The key that chooses it, as shown on its button. */
   shortcut: string;
   /** Translation key of its label. */
-  labelKey: string;
+  label: TranslationKey;
 }
 
 /** The dock's tool buttons, in order. */
 export const TOOLS: readonly ToolEntry[] = [
-  { name: 'select', icon: 'mouse-pointer', shortcut: 'V', labelKey: 'tool.select' },
-  { name: 'pan', icon: 'hand', shortcut: 'H', labelKey: 'tool.pan' },
-  { name: 'pen', icon: 'pen', shortcut: 'P', labelKey: 'tool.pen' },
-  { name: 'eraser', icon: 'eraser', shortcut: 'E', labelKey: 'tool.eraser' },
-  { name: 'rectangle', icon: 'square', shortcut: 'R', labelKey: 'tool.rectangle' },
-  { name: 'ellipse', icon: 'circle', shortcut: 'O', labelKey: 'tool.ellipse' },
-  { name: 'arrow', icon: 'arrow-right', shortcut: 'A', labelKey: 'flow.arrow' },
-  { name: 'text', icon: 'type', shortcut: 'T', labelKey: 'tool.text' },
+  { name: 'select', icon: 'mouse-pointer', shortcut: 'V', label: 'tool.select' },
+  { name: 'pan', icon: 'hand', shortcut: 'H', label: 'tool.pan' },
+  { name: 'pen', icon: 'pen', shortcut: 'P', label: 'tool.pen' },
+  { name: 'eraser', icon: 'eraser', shortcut: 'E', label: 'tool.eraser' },
+  { name: 'rectangle', icon: 'square', shortcut: 'R', label: 'tool.rectangle' },
+  { name: 'ellipse', icon: 'circle', shortcut: 'O', label: 'tool.ellipse' },
+  { name: 'arrow', icon: 'arrow-right', shortcut: 'A', label: 'flow.arrow' },
+  { name: 'text', icon: 'type', shortcut: 'T', label: 'tool.text' },
 ];
 
 /**
