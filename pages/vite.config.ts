@@ -18,7 +18,6 @@ export default defineConfig({
         index: resolve(root, 'index.html'),
         settings: resolve(root, 'settings.html'),
         audience: resolve(root, 'audience.html'),
-        viewer: resolve(root, 'viewer.html'),
       },
     },
   },

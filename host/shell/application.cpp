@@ -58,6 +58,10 @@ public:
         , m_automation(automation)
     {
         m_windows.connect(m_host->registry(), *this);
+        m_host->set_viewer_assets([](std::string_view name) -> std::shared_ptr<std::string const> {
+            auto asset = find_page_asset("viewer/" + std::string(name));
+            return asset ? std::make_shared<std::string const>(std::move(asset->bytes)) : nullptr;
+        });
     }
 
     void startup()
