@@ -62,7 +62,8 @@ describe('contents by situation', () => {
     text.set('fontWeight', 'bold');
     const rect = new Rect({ left: 300, top: 300, width: 40, height: 40, stroke: '#000000', strokeWidth: 3, driftpadKind: 'shape' });
     const node = new Group([new Rect({ width: 80, height: 40, stroke: '#252c2a', fill: '#ffffff' }), new Textbox('Step', { fill: '#252c2a' })],
-      { driftpadKind: 'shape', driftpadNode: 'rectangle', left: 500, top: 100 });
+      { left: 500, top: 100 });
+    node.set({ driftpadKind: 'shape', driftpadNode: 'rectangle' });
     const image = new Rect({ left: 0, top: 0, width: 5, height: 5, strokeWidth: 0, driftpadKind: 'stroke', driftpadBrushKind: 'marker' });
     add(text, rect, node, image);
     h.engine.select([image]);
