@@ -1,0 +1,100 @@
+import { currentWindow, hasHost, listen } from '../../shared/host';
+import type { AppSettings } from '../../shared/settings-types';
+import { DocumentLifecycle } from '../lifecycle/documents';
+import { registerDocumentActions } from '../lifecycle/document-actions';
+import { EditorShell, newDocument } from './editor-shell';
+import { hostCall } from './host-call';
+import { bindKeys } from './key-input';
+import { registerViewActions } from './view-actions';
+
+export interface BootedEditor {
+  shell: EditorShell;
+  documents: DocumentLifecycle;
+  dispose(): void;
+}
+
+export interface BootOptions {
+  sampleUrl?: string;
+  /** Runs after the engine exists and before the first document loads (tools, inspector). */
+  install?(editor: BootedEditor): void;
+}
+
+/**
+ * Boots the editor in its fixed order: inert shell and engine, the host's
+ * settings, an empty drawing, the recovery draft, host events, booted, the
+ * open queue, then the start tab or a new drawing. Document steps run on the
+ * serial queue.
+ */
+export async function bootEditor(root: HTMLElement, options: BootOptions = {}): Promise<BootedEditor> {
+  const shell = new EditorShell(root);
+  const documents = new DocumentLifecycle(shell);
+  documents.sampleUrl = options.sampleUrl ?? null;
+  registerViewActions(shell);
+  registerDocumentActions(shell, documents);
+  bindKeys(shell);
+  const offs: (() => void)[] = [];
+  const editor: BootedEditor = {
+    shell, documents,
+    dispose() {
+      for (const off of offs) off();
+      documents.autosave.cancel();
+      shell.dispose();
+    },
+  };
+  options.install?.(editor);
+
+  try {
+    shell.applySettings(shell.settings);
+    try {
+      shell.applySettings(await hostCall<AppSettings>('get_settings'));
+    } catch (error) {
+      console.warn('get_settings failed:', error);
+    }
+    await shell.queue.run(async () => {
+      await shell.loadLoose(newDocument(shell.settings.defaultBackground));
+      shell.engine.setTool('pen');
+      shell.renderDock();
+      try {
+        await documents.recoverNow();
+      } catch (error) {
+        shell.report(error);
+      }
+    });
+    offs.push(
+      listen<AppSettings>('settings-changed', (record) => shell.applySettings(record)),
+      listen<string>('file-menu', (id) => {
+        if (shell.booted && !shell.guard.busy) void shell.dispatcher.run(id);
+      }),
+      listen('document-open', () => void shell.guard.run(() => documents.drainOpenQueueNow())),
+      listen<[string[], number, number]>('files-dropped', (payload) => {
+        const [paths, x, y] = Array.isArray(payload) ? payload : [[], 0, 0];
+        void shell.guard.run(() => documents.filesDroppedNow(Array.isArray(paths) ? paths : [], Number(x) || 0, Number(y) || 0));
+      }),
+    );
+    window.addEventListener('languagechange', () => {
+      if (shell.settings.language === 'auto') shell.applySettings(shell.settings);
+    }, { signal: shell.lifetime.signal });
+    // Outside the application (page tests without a host) there is no window to intercept.
+    if (hasHost()) offs.push(currentWindow.onCloseRequested(() => void shell.dispatcher.run('quit')));
+    shell.booted = true;
+    shell.layout.editor.inert = false;
+    await shell.queue.run(async () => {
+      try {
+        await documents.drainOpenQueueNow();
+      } catch (error) {
+        shell.report(error);
+      }
+      if (shell.tabs.tabs.length === 0) {
+        if (shell.settings.launchMode === 'launcher') await shell.showLauncher();
+        else await documents.newNow();
+      }
+    });
+  } catch (error) {
+    shell.setStatus('status.openFailed', 'error');
+    shell.report(error);
+    shell.booted = true;
+    shell.layout.editor.inert = false;
+  }
+  shell.renderZoom();
+  return editor;
+}

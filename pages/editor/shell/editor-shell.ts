@@ -1,0 +1,452 @@
+import { currentWindow } from '../../shared/host';
+import { iconSvg } from '../../shared/icons';
+import { renderKeyCaps, setLanguage, t, translatePage, type TranslationKey } from '../../shared/i18n';
+import { platform, convertShortcutGlyphs } from '../../shared/i18n';
+import type { AppSettings } from '../../shared/settings-types';
+import { CanvasEngine } from '../engine/canvas-engine';
+import { RulerStrips } from '../engine/rulers';
+import { PAPER_NAMES, resolvePaperName } from '../document/papers';
+import type { DrawingDocument } from '../document/writer';
+import { ActionDispatcher } from './actions';
+import { ENGINE_TOOLS, type DockTool } from './dock-tools';
+import { buildLayout, type Layout } from './layout';
+import { hostCall } from './host-call';
+import { MessageStrip, errorText } from './message-strip';
+import { Panels, type PanelName } from './panels';
+import { BusyGuard, SerialQueue } from './serial-queue';
+import { initialSettings, normalizeSettings, storage } from './settings-record';
+import { badgeKey, windowTitle, type DocumentState, type DocumentStatus } from './status';
+import { TabSet, isPristine, type EditorTab } from './tab-set';
+import { openTabMenu, renderTabStrip, type TabMenuItem } from './tab-strip';
+
+export interface OpenRequest {
+  doc: DrawingDocument;
+  path: string | null;
+  stamp: string;
+  name: string;
+  /** Whether a pristine active tab may take the document (default yes). */
+  reuse?: boolean;
+  fit?: boolean;
+}
+
+/** What closing a tab from its menu asks of the document lifecycle. */
+export interface TabCloser {
+  activate(id: string): Promise<unknown>;
+  close(id: string): Promise<unknown>;
+  closeOthers(id: string): Promise<unknown>;
+  closeRight(id: string): Promise<unknown>;
+}
+
+const FIT_MARGIN = 80;
+
+export function newDocumentId(): string {
+  return crypto.randomUUID();
+}
+
+export function newDocument(background: string): DrawingDocument {
+  return {
+    version: 4, json: { version: '7.4.0', objects: [] },
+    background: resolvePaperName(background) ?? 'paper', updatedAt: Date.now(),
+  };
+}
+
+/**
+ * The editor page around the one engine: layout, tabs, status, panels and
+ * menus, settings, the action dispatcher and the key map's targets. Document
+ * moves between editor and disk belong to the lifecycle, which uses the tab
+ * operations here.
+ */
+export class EditorShell {
+  readonly layout: Layout;
+  readonly engine: CanvasEngine;
+  readonly rulers: RulerStrips;
+  readonly tabs = new TabSet();
+  readonly queue = new SerialQueue();
+  readonly guard: BusyGuard;
+  readonly dispatcher: ActionDispatcher;
+  readonly messages: MessageStrip;
+  readonly panels: Panels;
+  /** Ends every page-level listener the shell and its parts add. */
+  readonly lifetime = new AbortController();
+  settings: AppSettings = initialSettings();
+  booted = false;
+  status: DocumentStatus = { key: 'status.draft', state: 'clean' };
+  /** Set while the page itself moves the view (fit on open), which is no edit. */
+  private quiet = 0;
+  private dockTools: DockTool[] = ENGINE_TOOLS;
+  /** Name of the drawing in the engine while no drawing tab is active. */
+  private looseName = '';
+  tabCloser: TabCloser | null = null;
+  /** Modal document dialogs (version history) that stop the dispatcher. */
+  documentDialogOpen = () => false;
+
+  constructor(root: HTMLElement) {
+    this.layout = buildLayout(root);
+    this.messages = new MessageStrip(this.layout.messageStrip);
+    this.dispatcher = new ActionDispatcher({
+      documentDialogOpen: () => this.documentDialogOpen(),
+      report: (error) => this.report(error),
+    });
+    this.guard = new BusyGuard(this.queue, {
+      booted: () => this.booted,
+      setBusy: (busy) => { this.layout.editor.inert = busy || !this.booted; },
+      report: (error) => this.report(error),
+    });
+    this.panels = new Panels(this.layout.editor, () => {
+      this.closeFileMenu();
+    }, this.lifetime.signal);
+    this.layout.editor.inert = true;
+    this.engine = new CanvasEngine({
+      canvasElement: this.layout.canvas, paperElement: this.layout.paper,
+      appearance: this.settings.appearance, tool: 'pen',
+    });
+    this.engine.followPaperSize();
+    this.rulers = new RulerStrips(this.layout.paper, () => this.engine.view);
+    this.looseName = t('doc.untitled');
+    this.bindChrome();
+  }
+
+  // ---- messages and status -------------------------------------------------
+
+  message(text: string): void {
+    this.messages.show(text);
+  }
+
+  report(error: unknown): void {
+    console.error(error);
+    this.message(errorText(error));
+  }
+
+  setStatus(key: TranslationKey, state: DocumentState): void {
+    this.status = { key, state };
+    this.renderStatus();
+    this.renderTabs();
+  }
+
+  private renderStatus(): void {
+    const { badge, documentName, documentStatus } = this.layout;
+    const badgeText = badgeKey(this.status.state);
+    badge.hidden = badgeText === null || this.onLauncher;
+    badge.dataset.state = this.status.state;
+    badge.textContent = badgeText ? t(badgeText) : '';
+    badge.title = t(this.status.key);
+    documentStatus.textContent = t(this.status.key);
+    const name = this.onLauncher ? t('tabs.launcher') : (this.activeDrawing()?.name ?? this.looseName);
+    documentName.textContent = name;
+    const title = windowTitle(name);
+    document.title = title;
+    void currentWindow.setTitle(title).catch(() => undefined);
+  }
+
+  // ---- tabs ------------------------------------------------------------------
+
+  get onLauncher(): boolean { return this.tabs.active?.kind === 'launcher'; }
+
+  activeDrawing(): EditorTab | null {
+    const tab = this.tabs.active;
+    return tab?.kind === 'canvas' ? tab : null;
+  }
+
+  renderTabs(): void {
+    renderTabStrip(this.layout.tabStrip, this.tabs, {
+      activate: (id) => void this.guard.run(() => (this.tabCloser ? this.tabCloser.activate(id) : this.activate(id))),
+      close: (id) => void this.guard.run(() => this.tabCloser?.close(id)),
+      menu: (id, x, y) => this.showTabMenu(id, x, y),
+    });
+  }
+
+  /** Stores the active drawing's document and view in its tab. */
+  park(): void {
+    const tab = this.activeDrawing();
+    if (!tab) return;
+    tab.doc = { ...this.engine.documentSnapshot(), documentId: tab.documentId };
+    tab.viewport = [...this.engine.canvas.viewportTransform];
+  }
+
+  /** Runs page-made view changes without counting them as edits. */
+  async quietly<T>(work: () => Promise<T> | T): Promise<T> {
+    this.quiet += 1;
+    try {
+      return await work();
+    } finally {
+      this.quiet -= 1;
+    }
+  }
+
+  get changesCount(): boolean { return this.booted && this.quiet === 0; }
+
+  async activate(id: string): Promise<void> {
+    if (this.tabs.activeId === id) return;
+    const tab = this.tabs.find(id);
+    if (!tab) return;
+    this.park();
+    this.panels.closeUnpinned();
+    this.closeMenus();
+    if (tab.kind === 'launcher') {
+      this.tabs.setActive(id);
+      this.showStartScreen(true);
+      this.renderStatus();
+      this.renderTabs();
+      return;
+    }
+    await this.quietly(() => this.engine.replaceDocument(tab.doc));
+    this.tabs.setActive(id);
+    this.enterDrawing(tab);
+  }
+
+  /** Shows a loaded drawing tab: view, identity, status. */
+  private enterDrawing(tab: EditorTab): void {
+    if (tab.viewport) {
+      const [zoom, , , , x, y] = tab.viewport;
+      void this.quietly(() => this.engine.setView({ zoom, x, y }));
+    }
+    if (typeof tab.doc.documentId === 'string' && tab.doc.documentId) tab.documentId = tab.doc.documentId;
+    this.showStartScreen(false);
+    if (tab.revision !== tab.savedRevision) this.setStatus('status.dirty', tab.autoBlocked ? 'error' : 'dirty');
+    else this.setStatus(tab.path ? 'status.opened' : 'status.draft', 'clean');
+  }
+
+  /**
+   * Opens a document in a tab: an already open path activates its tab; a
+   * pristine active tab is reused when allowed; the tab limit refuses more.
+   * When the document cannot be loaded nothing changes and the error is thrown.
+   */
+  async openDocument(request: OpenRequest): Promise<EditorTab | null> {
+    if (request.path !== null) {
+      const open = this.tabs.findByPath(request.path);
+      if (open) {
+        await this.activate(open.id);
+        return open;
+      }
+    }
+    const active = this.activeDrawing();
+    const reuse = (request.reuse ?? true) && active !== null
+      && isPristine(active, this.engine.canvas.getObjects().length);
+    if (!reuse && !this.tabs.hasRoomFor(this.settings.maxOpenTabs)) {
+      this.message(t('tabs.limitReached', { max: this.settings.maxOpenTabs }));
+      return null;
+    }
+    this.park();
+    await this.quietly(() => this.engine.replaceDocument(request.doc));
+    const documentId = typeof request.doc.documentId === 'string' && request.doc.documentId
+      ? request.doc.documentId : newDocumentId();
+    let tab: EditorTab;
+    if (reuse && active) {
+      tab = active;
+      Object.assign(tab, {
+        path: request.path, stamp: request.stamp, name: request.name, doc: request.doc,
+        revision: 0, savedRevision: 0, autoBlocked: false, viewport: undefined, documentId,
+      });
+    } else {
+      tab = this.tabs.appendCanvas({ path: request.path, stamp: request.stamp, name: request.name, doc: request.doc }, documentId);
+    }
+    this.panels.closeUnpinned();
+    this.closeMenus();
+    this.tabs.setActive(tab.id);
+    this.enterDrawing(tab);
+    if (request.fit) await this.quietly(() => this.engine.fitContent(FIT_MARGIN));
+    return tab;
+  }
+
+  /** Shows the start tab, creating it at the end of the strip when missing. */
+  async showLauncher(): Promise<void> {
+    const tab = this.tabs.ensureLauncher(t('tabs.launcher'), newDocument('paper'));
+    await this.activate(tab.id);
+    this.renderTabs();
+  }
+
+  /** The engine's drawing while no drawing tab exists. */
+  async loadLoose(doc: DrawingDocument): Promise<void> {
+    this.looseName = t('doc.untitled');
+    await this.quietly(() => this.engine.replaceDocument(doc));
+  }
+
+  private showStartScreen(shown: boolean): void {
+    this.layout.startScreen.hidden = !shown;
+    this.layout.editor.dataset.launcher = String(shown);
+    if (shown) this.panels.close();
+  }
+
+  private showTabMenu(id: string, x: number, y: number): void {
+    if (!this.booted || this.guard.busy) return;
+    this.closeMenus();
+    openTabMenu(this.layout.tabMenu, this.tabs.menuState(id), x, y, (item: TabMenuItem) => {
+      this.layout.tabMenu.hidden = true;
+      const closer = this.tabCloser;
+      if (item === 'reveal') {
+        const path = this.tabs.find(id)?.path;
+        if (path) void this.guard.run(() => hostCall('reveal_file', { path }));
+      } else if (closer) {
+        void this.guard.run(() => (item === 'close' ? closer.close(id) : item === 'close-others' ? closer.closeOthers(id) : closer.closeRight(id)));
+      }
+    });
+  }
+
+  // ---- menus and chrome -------------------------------------------------------
+
+  closeFileMenu(): void {
+    this.layout.fileMenu.hidden = true;
+    this.layout.fileMenuButton.setAttribute('aria-expanded', 'false');
+  }
+
+  closeMenus(): boolean {
+    const open = !this.layout.tabMenu.hidden || !this.layout.fileMenu.hidden;
+    this.layout.tabMenu.hidden = true;
+    this.closeFileMenu();
+    return open;
+  }
+
+  private toggleFileMenu(): void {
+    const { fileMenu, fileMenuButton } = this.layout;
+    if (!fileMenu.hidden) return this.closeFileMenu();
+    this.panels.closeUnpinned();
+    fileMenu.hidden = false;
+    fileMenuButton.setAttribute('aria-expanded', 'true');
+    const anchor = fileMenuButton.getBoundingClientRect();
+    const width = fileMenu.getBoundingClientRect().width;
+    fileMenu.style.left = `${Math.max(10, Math.min(anchor.right - width, window.innerWidth - width - 10))}px`;
+    fileMenu.style.top = `${anchor.bottom + 8}px`;
+    fileMenu.querySelector<HTMLButtonElement>('button')?.focus();
+  }
+
+  private bindChrome(): void {
+    const { root, fileMenuButton, fileMenu, tabMenu } = this.layout;
+    root.addEventListener('click', (event) => {
+      const target = (event.target as Element).closest<HTMLElement>('[data-action]');
+      if (!target || !root.contains(target)) return;
+      if (fileMenu.contains(target)) this.closeFileMenu();
+      void this.dispatcher.run(target.dataset.action!);
+    });
+    fileMenuButton.addEventListener('click', () => this.toggleFileMenu());
+    root.ownerDocument.addEventListener('pointerdown', (event) => {
+      if (event.button === 2) return;
+      const target = event.target as Node;
+      if (!fileMenu.hidden && !fileMenu.contains(target) && !fileMenuButton.contains(target)) this.closeFileMenu();
+      if (!tabMenu.hidden && !tabMenu.contains(target)) tabMenu.hidden = true;
+    }, { capture: true, signal: this.lifetime.signal });
+    // The system menu stays for inputs only.
+    root.addEventListener('contextmenu', (event) => {
+      if (!(event.target as Element).closest('input, textarea, [contenteditable="true"]')) event.preventDefault();
+    });
+    const signal = this.lifetime.signal;
+    window.addEventListener('driftpad:view', () => this.renderZoom(), { signal });
+    window.addEventListener('driftpad:tool', () => this.renderDock(), { signal });
+    window.addEventListener('driftpad:background', () => this.renderPaperChoices(), { signal });
+  }
+
+  renderZoom(): void {
+    this.layout.zoomReadout.textContent = `${Math.round(this.engine.view.zoom * 100)}%`;
+  }
+
+  // ---- dock ---------------------------------------------------------------------
+
+  setDockTools(tools: DockTool[]): void {
+    this.dockTools = tools;
+    this.renderDock();
+  }
+
+  renderDock(): void {
+    const current = this.engine.tool;
+    const mac = platform();
+    this.layout.dockTools.replaceChildren(...this.dockTools.map((tool) => {
+      const button = document.createElement('button');
+      button.className = 'dock-button';
+      button.dataset.action = `tool:${tool.name}`;
+      button.dataset.tool = tool.name;
+      button.setAttribute('aria-pressed', String(tool.name === current));
+      const title = `${t(tool.label)} (${convertShortcutGlyphs(tool.shortcut, mac)})`;
+      button.title = title;
+      button.setAttribute('aria-label', title);
+      button.innerHTML = iconSvg(tool.icon, 18);
+      return button;
+    }));
+    const swatch = this.layout.styleSwatch;
+    swatch.style.setProperty('--swatch', this.engine.style.color);
+    swatch.style.setProperty('--swatch-width', `${Math.max(2, Math.min(12, this.engine.style.width))}px`);
+  }
+
+  hasDockTool(name: string): boolean {
+    return this.dockTools.some((tool) => tool.name === name);
+  }
+
+  renderPaperChoices(): void {
+    const current = this.engine.background;
+    this.layout.paperChoices.replaceChildren(...PAPER_NAMES.map((paper) => {
+      const button = document.createElement('button');
+      button.className = 'paper-choice';
+      button.dataset.action = `paper:${paper}`;
+      button.dataset.paperSample = paper;
+      button.setAttribute('aria-pressed', String(paper === current));
+      const label = document.createElement('span');
+      label.textContent = t(`paper.${paper}`);
+      button.append(document.createElement('i'), label);
+      return button;
+    }));
+  }
+
+  togglePanel(name: PanelName): void {
+    this.panels.toggle(name);
+  }
+
+  // ---- settings -------------------------------------------------------------------
+
+  /** Applies a settings record in the fixed order of its effects. */
+  applySettings(record: AppSettings): void {
+    const previous = this.settings;
+    const next = normalizeSettings(record);
+    this.settings = next;
+    const store = storage();
+    const save = (key: string, value: string) => { try { store?.setItem(key, value); } catch { /* storage full or off */ } };
+    // Language first: every later text uses it.
+    setLanguage(next.language);
+    save('studio-language', next.language);
+    translatePage(this.layout.root);
+    for (const kbd of this.layout.root.querySelectorAll<HTMLElement>('kbd[data-keycaps]')) {
+      renderKeyCaps(kbd, convertShortcutGlyphs(kbd.getAttribute('data-i18n-kbd') ?? kbd.textContent ?? '', platform()));
+    }
+    const launcher = this.tabs.launcher;
+    if (launcher) launcher.name = t('tabs.launcher');
+    this.renderStatus();
+    // Appearance.
+    document.documentElement.dataset.appearance = next.appearance;
+    this.engine.setAppearance(next.appearance);
+    this.rulers.draw();
+    save('studio-appearance', next.appearance);
+    const toggle = this.layout.appearanceToggle;
+    const opposite = next.appearance === 'dark' ? 'light' : 'dark';
+    toggle.dataset.icon = opposite === 'dark' ? 'moon' : 'sun';
+    toggle.querySelector('span')!.textContent = t(`settings.appearance.${opposite}`);
+    toggle.querySelector('svg')?.remove();
+    toggle.insertAdjacentHTML('afterbegin', iconSvg(opposite === 'dark' ? 'moon' : 'sun', 16));
+    // Chrome theme.
+    this.layout.root.dataset.chrome = next.chromeTheme;
+    save('studio-chrome-theme', next.chromeTheme);
+    // Rulers.
+    this.setRulers(next.showRulers);
+    if (next.defaultStrokeWidth !== previous.defaultStrokeWidth) {
+      this.engine.style.width = next.defaultStrokeWidth;
+    }
+    this.renderTabs();
+    this.renderDock();
+    this.renderPaperChoices();
+  }
+
+  dispose(): void {
+    this.lifetime.abort();
+    this.messages.hide();
+    this.rulers.dispose();
+    this.engine.dispose();
+    this.layout.root.replaceChildren();
+  }
+
+  setRulers(shown: boolean): void {
+    this.rulers.setVisible(shown);
+    this.layout.editor.dataset.rulers = String(shown);
+    try { storage()?.setItem('studio-rulers', String(shown)); } catch { /* storage full or off */ }
+  }
+
+  toggleZen(): void {
+    const editor = this.layout.editor;
+    editor.dataset.zen = String(editor.dataset.zen !== 'true');
+  }
+}

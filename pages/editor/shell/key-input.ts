@@ -1,0 +1,41 @@
+import { platform } from '../../shared/i18n';
+import type { EditorShell } from './editor-shell';
+import { keyAction, type KeyContext } from './keymap';
+
+const EDITABLE = 'input, select, textarea, [contenteditable=""], [contenteditable="true"]';
+const CONTROL = 'button, a, [role="menu"], [role="menuitem"], [role="dialog"], [role="alertdialog"]';
+
+function focused(): Element | null {
+  const active = document.activeElement;
+  return active && active !== document.body ? active : null;
+}
+
+export function keyContext(shell: EditorShell, extra: { searchOpen?: boolean } = {}): KeyContext {
+  const focus = focused();
+  const inInput = !!focus?.matches(EDITABLE);
+  return {
+    mac: platform() === 'mac',
+    blocked: !shell.booted || shell.guard.busy || !!extra.searchOpen || shell.documentDialogOpen()
+      || shell.layout.dialogLayer.childElementCount > 0,
+    onLauncher: shell.onLauncher,
+    tabCount: shell.tabs.tabs.length,
+    editing: inInput || shell.engine.isEditingText(),
+    inInput,
+    onControl: !!focus?.closest(CONTROL),
+    hasSelection: shell.engine.selectedObjects().length > 0,
+    mindTopicSelected: false,
+    titleEditable: false,
+  };
+}
+
+/** Routes key presses through the key map to the dispatcher; a key is consumed only when an action takes it. */
+export function bindKeys(shell: EditorShell): void {
+  const onKey = (event: KeyboardEvent) => {
+    if (event.defaultPrevented) return;
+    const action = keyAction(event, keyContext(shell));
+    if (!action || !shell.dispatcher.has(action)) return;
+    event.preventDefault();
+    void shell.dispatcher.run(action);
+  };
+  window.addEventListener('keydown', onKey, { signal: shell.lifetime.signal });
+}
