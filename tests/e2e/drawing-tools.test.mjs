@@ -1,0 +1,150 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { withApp, tempFolder, sleep } from './lib/app.mjs';
+
+// Drawing with real X pointer and key input: every brush, shapes with and
+// without Shift, a text, a magnet and an eraser stroke; then the saved file is
+// checked record by record. Screenshots go to tests/e2e/artifacts.
+
+const APP_ID = 'app.quillmark.desktop';
+
+function blankStartAppdata() {
+  const appdata = tempFolder();
+  mkdirSync(join(appdata, APP_ID), { recursive: true });
+  writeFileSync(join(appdata, APP_ID, 'settings.json'), JSON.stringify({
+    launchMode: 'blank', appearance: 'light', chromeTheme: 'dark', language: 'en', defaultBackground: 'paper',
+    showRulers: false, defaultStrokeWidth: 5, autoSave: true, launcherView: 'cards', maxOpenTabs: 20,
+  }, null, 2));
+  return appdata;
+}
+
+const objectCount = (app) => app.execute('return window.__quillmarkEngine.canvas.getObjects().length');
+
+/** A wave of pointer moves from (x, y), in page pixels. */
+function wave(x, y, length = 240, steps = 24) {
+  return Array.from({ length: steps + 1 }, (_, i) => ({
+    move: [Math.round(x + (i * length) / steps), Math.round(y + Math.sin(i / 4) * 18)], pause: 8,
+  }));
+}
+
+async function drag(app, points, { shift = false } = {}) {
+  const [first, ...rest] = points;
+  const steps = [first, { down: 1, pause: 30 }, ...rest, { up: 1, pause: 60 }];
+  if (shift) steps.splice(1, 0, { keydown: 'shift' });
+  if (shift) steps.push({ keyup: 'shift' });
+  await app.pointer(steps);
+}
+
+async function expectObjects(app, count, what) {
+  await app.waitFor(async () => (await objectCount(app)) === count, { what: `${what}: ${count} objects` });
+}
+
+test('drawing tools leave their records in the saved file', async (t) => {
+  await withApp(t, { appdata: blankStartAppdata() }, async (app) => {
+    await app.waitFor(() => app.execute('return !!window.__quillmarkEngine && window.__quillmarkEngine.tool === "pen"'),
+      { what: 'the editor with the pen' });
+    await app.activate();
+    const canvas = await app.execute(`
+      const r = window.__quillmarkEngine.canvas.upperCanvasEl.getBoundingClientRect();
+      return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) };`);
+    const at = (x, y) => ({ move: [canvas.x + x, canvas.y + y] });
+
+    // A smart colour from the inspector, by a real click on its swatch.
+    await app.key('ctrl+i');
+    await app.waitFor(() => app.execute('return !!document.querySelector(\'.qi-color [data-token="sage"]\')?.offsetParent'),
+      { what: 'the inspector' });
+    const swatch = await app.execute(`
+      const r = document.querySelector('.qi-color [data-token="sage"]').getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
+    await app.pointer([{ move: swatch }, { click: 1, pause: 100 }]);
+    await app.key('Escape');
+    assert.equal(await app.execute('return window.__quillmarkEngine.style.colorToken'), 'sage');
+
+    const brushes = ['normal', 'marker', 'pencil', 'watercolor', 'fountain'];
+    for (const [i, kind] of brushes.entries()) {
+      await app.key(String(i + 1));
+      await drag(app, wave(canvas.x + 60, canvas.y + 80 + i * 60));
+      await expectObjects(app, i + 1, `${kind} stroke`);
+      await app.screenshot(`drawing-tools-${i + 1}-${kind}`);
+    }
+
+    const shapes = [
+      ['r', false, [420, 80], [520, 140], 'rectangle'],
+      ['r', true, [560, 80], [660, 130], 'square'],
+      ['o', false, [420, 200], [540, 260], 'ellipse'],
+      ['o', true, [580, 200], [660, 250], 'circle'],
+    ];
+    for (const [key, shift, from, to, name] of shapes) {
+      await app.key(key);
+      await drag(app, [at(...from), at((from[0] + to[0]) / 2, (from[1] + to[1]) / 2), at(...to)], { shift });
+      await app.screenshot(`drawing-tools-${name}`);
+    }
+    await expectObjects(app, 9, 'shapes');
+
+    await app.key('t');
+    await app.pointer([at(480, 360), { click: 1, pause: 150 }]);
+    await app.key('H', 'i', 'Escape');
+    await expectObjects(app, 10, 'text');
+    assert.equal(await app.execute('return window.__quillmarkEngine.tool'), 'select');
+
+    await app.execute('window.__quillmarkEngine.setTool("magnet")');
+    await app.pointer([at(640, 360), { click: 1, pause: 150 }]);
+    await expectObjects(app, 11, 'magnet');
+
+    await app.key('e');
+    await drag(app, [at(100, 60), at(160, 160), at(220, 260), at(260, 360)]);
+    await expectObjects(app, 12, 'eraser');
+    await app.screenshot('drawing-tools-all');
+
+    const file = join(app.appdata, 'tools.quillmark');
+    app.scriptDialogs(file);
+    await app.key('ctrl+shift+s');
+    await app.waitFor(() => existsSync(file), { what: 'the saved file' });
+    await sleep(200);
+    const doc = JSON.parse(readFileSync(file, 'utf8'));
+    const records = doc.json.objects;
+    assert.equal(records.length, 12);
+
+    const strokes = records.slice(0, 5);
+    assert.deepEqual(strokes.map((r) => r.driftpadBrushKind), brushes);
+    assert.deepEqual(strokes.map((r) => r.type), ['Path', 'Image', 'Image', 'Image', 'Path']);
+    for (const r of strokes) {
+      assert.equal(r.driftpadKind, 'stroke');
+      assert.equal(r.driftpadColorToken, 'sage');
+      assert.equal(r.driftpadColor, '#4d735c');
+    }
+
+    const [rect, square, ellipse, circle] = records.slice(5, 9);
+    for (const r of [rect, square, ellipse, circle]) {
+      assert.equal(r.driftpadKind, 'shape');
+      assert.equal(r.driftpadColorToken, 'sage');
+      assert.equal(r.stroke, '#4d735c');
+    }
+    assert.equal(rect.type, 'Rect');
+    assert.notEqual(rect.width, rect.height);
+    assert.equal(square.width, square.height);
+    assert.equal(ellipse.type, 'Ellipse');
+    assert.notEqual(ellipse.rx, ellipse.ry);
+    assert.equal(circle.rx, circle.ry);
+
+    const text = records[9];
+    assert.equal(text.type, 'IText');
+    assert.equal(text.driftpadKind, 'text');
+    assert.equal(text.driftpadColorToken, 'sage');
+    assert.equal(text.text, 'Hi');
+
+    const magnet = records[10];
+    assert.equal(magnet.type, 'Group');
+    assert.equal(magnet.driftpadKind, 'magnet');
+    assert.equal(magnet.driftpadMagnet, 'circle');
+    assert.equal(magnet.objects.length, 3);
+
+    const eraser = records[11];
+    assert.equal(eraser.type, 'Path');
+    assert.equal(eraser.globalCompositeOperation, 'destination-out');
+    assert.equal(eraser.strokeWidth, 10);
+    assert.equal(eraser.driftpadBrushKind, undefined);
+  });
+});
