@@ -1,7 +1,12 @@
 import { bootEditor } from './shell/boot';
+import { connectTools } from './shell/install-tools';
+import './inspector/inspector.css';
 
 const root = document.getElementById('app') ?? document.body.appendChild(Object.assign(document.createElement('div'), { id: 'app' }));
-const editor = await bootEditor(root, { sampleUrl: new URL('./lifecycle/sample.quillmark', import.meta.url).href });
+const editor = await bootEditor(root, {
+  sampleUrl: new URL('./lifecycle/sample.quillmark', import.meta.url).href,
+  install: connectTools,
+});
 // End-to-end tests and benchmarks drive the page through these handles.
 Object.assign(window, { __quillmarkEngine: editor.shell.engine, __quillmarkEditor: editor });
 document.documentElement.dataset.booted = 'true';

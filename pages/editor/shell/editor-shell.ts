@@ -77,6 +77,12 @@ export class EditorShell {
   /** Name of the drawing in the engine while no drawing tab is active. */
   private looseName = '';
   tabCloser: TabCloser | null = null;
+  /** What the dock's style button shows; the inspector provides a richer one. */
+  styleSummary: () => { color: string; title: string } = () => ({
+    color: this.engine.style.color, title: `${this.engine.style.width} px`,
+  });
+  /** Moves the selection; returns whether anything moved (the drawing tools provide it). */
+  nudge: (dx: number, dy: number) => boolean = () => false;
   /** Modal document dialogs (version history) that stop the dispatcher. */
   documentDialogOpen = () => false;
 
@@ -361,7 +367,9 @@ export class EditorShell {
       return button;
     }));
     const swatch = this.layout.styleSwatch;
-    swatch.style.setProperty('--swatch', this.engine.style.color);
+    const summary = this.styleSummary();
+    swatch.style.setProperty('--swatch', summary.color);
+    swatch.parentElement!.title = `${t('tool.inspector')} · ${summary.title}`;
     swatch.style.setProperty('--swatch-width', `${Math.max(2, Math.min(12, this.engine.style.width))}px`);
   }
 

@@ -33,7 +33,14 @@ export function bindKeys(shell: EditorShell): void {
   const onKey = (event: KeyboardEvent) => {
     if (event.defaultPrevented) return;
     const action = keyAction(event, keyContext(shell));
-    if (!action || !shell.dispatcher.has(action)) return;
+    if (!action) return;
+    // A nudge takes the key only when something moved.
+    const nudge = /^nudge:(-?\d+):(-?\d+)$/.exec(action);
+    if (nudge) {
+      if (shell.nudge(Number(nudge[1]), Number(nudge[2]))) event.preventDefault();
+      return;
+    }
+    if (!shell.dispatcher.has(action)) return;
     event.preventDefault();
     void shell.dispatcher.run(action);
   };

@@ -30,7 +30,7 @@ const browser = await chromium.launch({
 const only = process.argv[3];
 const shots = [
   { name: 'editor-light', appearance: 'light', chromeTheme: 'dark', language: 'en', sample: true },
-  { name: 'editor-dark', appearance: 'dark', chromeTheme: 'dark', language: 'en', sample: true, rulers: true },
+  { name: 'editor-dark', appearance: 'dark', chromeTheme: 'dark', language: 'en', sample: true, rulers: true, inspector: true },
   { name: 'editor-light-chrome', appearance: 'light', chromeTheme: 'light', language: 'en', sample: true, menu: true },
   { name: 'editor-ar', appearance: 'light', chromeTheme: 'light', language: 'ar', sample: true },
   { name: 'editor-start', appearance: 'light', chromeTheme: 'dark', language: 'en' },
@@ -76,6 +76,7 @@ try {
       await page.waitForFunction(() => document.querySelector('.tab[aria-selected="true"]')?.textContent?.length > 0);
     }
     if (shot.menu) await page.click('.file-menu-button');
+    if (shot.inspector) await page.click('.style-button');
     if (shot.quit) {
       await page.evaluate(() => window.__quillmarkEditor.documents.changed());
       await page.evaluate(() => { void window.__quillmarkEditor.shell.dispatcher.run('quit'); });
