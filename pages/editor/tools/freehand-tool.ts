@@ -44,7 +44,16 @@ export const freehandOptions: { brush: StrokeOptions } = { brush: {} };
  */
 export function freehandTool(name: 'pen' | 'eraser'): Tool {
   let frame = 0;
-  let detachRender: (() => void) | null = null;
+  /** Per stroke: stops drawing the eraser preview after each render. */
+  const detachers = new WeakMap<BrushStroke, () => void>();
+
+  const drawScaled = (engine: CanvasEngine, ctx: CanvasRenderingContext2D, stroke: BrushStroke) => {
+    const ratio = engine.canvas.getRetinaScaling();
+    ctx.save();
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    stroke.drawPreview(ctx);
+    ctx.restore();
+  };
 
   const paint = (engine: CanvasEngine) => {
     frame = 0;
@@ -59,34 +68,30 @@ export function freehandTool(name: 'pen' | 'eraser'): Tool {
     drawScaled(engine, top, stroke);
   };
 
-  const drawScaled = (engine: CanvasEngine, ctx: CanvasRenderingContext2D, stroke: BrushStroke) => {
-    const ratio = engine.canvas.getRetinaScaling();
-    ctx.save();
-    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-    stroke.drawPreview(ctx);
-    ctx.restore();
-  };
-
   const schedule = (engine: CanvasEngine) => {
     if (!frame) frame = requestAnimationFrame(() => paint(engine));
   };
 
-  const release = (engine: CanvasEngine) => {
+  /** Ends live drawing; the preview stays until `clearPreview`. */
+  const stopLive = (engine: CanvasEngine) => {
     if (frame) cancelAnimationFrame(frame);
     frame = 0;
     activeStrokes.delete(engine);
-    detachRender?.();
-    detachRender = null;
-    engine.canvas.clearContext(engine.canvas.contextTop);
+  };
+
+  const clearPreview = (engine: CanvasEngine, stroke: BrushStroke) => {
+    detachers.get(stroke)?.();
+    detachers.delete(stroke);
+    if (!activeStrokes.has(engine)) engine.canvas.clearContext(engine.canvas.contextTop);
+    engine.canvas.requestRenderAll();
   };
 
   const abandon = (engine: CanvasEngine) => {
     const stroke = activeStrokes.get(engine);
     if (!stroke) return;
     stroke.cancel();
-    const wasEraser = stroke.kind === 'eraser';
-    release(engine);
-    if (wasEraser) engine.canvas.requestRenderAll();
+    stopLive(engine);
+    clearPreview(engine, stroke);
   };
 
   return defineTool({
@@ -102,9 +107,8 @@ export function freehandTool(name: 'pen' | 'eraser'): Tool {
       );
       activeStrokes.set(engine, stroke);
       if (stroke.kind === 'eraser') {
-        detachRender = engine.canvas.on('after:render', (opt) => {
-          if (activeStrokes.get(engine) === stroke) drawScaled(engine, (opt as { ctx: CanvasRenderingContext2D }).ctx ?? engine.canvas.getContext(), stroke);
-        });
+        // The eraser shows what it removes: drawn over every render of the scene.
+        detachers.set(stroke, engine.canvas.on('after:render', ({ ctx }) => drawScaled(engine, ctx as CanvasRenderingContext2D, stroke)));
       }
       stroke.begin(strokeInput(engine, p.event, p.scene));
       schedule(engine);
@@ -117,7 +121,7 @@ export function freehandTool(name: 'pen' | 'eraser'): Tool {
       const stroke = activeStrokes.get(engine);
       if (!stroke) return;
       stroke.add(strokeInput(engine, p.event, p.scene));
-      release(engine);
+      stopLive(engine);
       let objects: FabricObject[];
       try {
         objects = await stroke.finish();
@@ -125,10 +129,9 @@ export function freehandTool(name: 'pen' | 'eraser'): Tool {
         console.warn('[Driftpad] stroke failed:', error);
         objects = [];
       }
-      if (objects.length === 0) {
-        engine.canvas.requestRenderAll();
-        return;
-      }
+      // The preview stays up until the finished object replaces it.
+      clearPreview(engine, stroke);
+      if (objects.length === 0) return;
       const token = engine.style.colorToken;
       for (const object of objects) {
         if (stroke.kind !== 'eraser' && token) driftpadFields(object).driftpadColorToken = token;

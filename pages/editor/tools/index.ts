@@ -70,6 +70,7 @@ export function installTools(engine: CanvasEngine): () => void {
   bindNudgeBursts(engine, signal);
   bindDuplicateDrag(engine, signal);
   window.addEventListener('driftpad:palette', () => followPalette(engine), { signal });
+  window.addEventListener('driftpad:background', () => followPalette(engine), { signal });
   window.addEventListener('paste', (e) => {
     const file = imageFileOf(e.clipboardData);
     if (!file || editableFocus()) return;

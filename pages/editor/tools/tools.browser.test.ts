@@ -68,6 +68,44 @@ describe('pen and eraser', () => {
   });
 });
 
+describe('freehand previews', () => {
+  it('the eraser shows the paper through the scene while it is drawn; the pen draws on the top layer', async () => {
+    h = mountHarness('eraser');
+    const { engine } = h;
+    engine.canvas.add(new Rect({ left: 0, top: 0, width: 400, height: 400, originX: 'left', originY: 'top', fill: '#ff0000', strokeWidth: 0 }));
+    engine.canvas.renderAll();
+    const alphaAt = (ctx: CanvasRenderingContext2D, x: number, y: number) => {
+      const ratio = engine.canvas.getRetinaScaling();
+      return ctx.getImageData(Math.round(x * ratio), Math.round(y * ratio), 1, 1).data[3];
+    };
+    expect(alphaAt(engine.canvas.getContext(), 150, 200)).toBe(255);
+    h.down(100, 200);
+    h.move(150, 200);
+    h.move(200, 200);
+    await settle();
+    expect(alphaAt(engine.canvas.getContext(), 150, 200)).toBe(0);
+    expect(h.engine.canvas.getObjects()).toHaveLength(1);
+    h.up(200, 200);
+    await until(() => engine.canvas.getObjects().length === 2);
+    engine.canvas.renderAll();
+    expect(alphaAt(engine.canvas.getContext(), 150, 200)).toBe(0);
+    expect(alphaAt(engine.canvas.getContext(), 150, 300)).toBe(255);
+
+    engine.setTool('pen');
+    h.down(100, 450);
+    h.move(200, 450);
+    await settle();
+    expect(alphaAt(engine.canvas.contextTop, 150, 450)).toBeGreaterThan(0);
+    h.key('Escape');
+    engine.cancelTool();
+    await settle();
+    expect(alphaAt(engine.canvas.contextTop, 150, 450)).toBe(0);
+    h.up(200, 450);
+    await settle();
+    expect(engine.canvas.getObjects()).toHaveLength(2);
+  });
+});
+
 describe('shapes', () => {
   it.each([
     ['rectangle', [[100, 100], [160, 140]], false, { type: 'Rect', left: 100, top: 100, width: 60, height: 40 }],
