@@ -1,8 +1,15 @@
 #include "file_commands.h"
 
+#include "drawing_search.h"
 #include "drawing_store.h"
+#include "folder_tree.h"
+#include "image_import.h"
 #include "open_queue.h"
 #include "paths.h"
+#include "recovery_draft.h"
+#include "workspaces.h"
+
+#include "../support/app_data.h"
 
 namespace quillmark::files {
 
@@ -18,7 +25,15 @@ CommandResult as_json(Result<T> result)
 {
     if (result.is_error())
         return result.release_error();
-    return Json(to_json(result.value()));
+    if constexpr (std::is_constructible_v<Json, T const&>)
+        return Json(result.value());
+    else
+        return Json(to_json(result.value()));
+}
+
+std::string text_arg(Call const& call, char const* key)
+{
+    return call.args[key].get<std::string>();
 }
 
 std::vector<app::FileFilter> drawing_filters()
@@ -71,6 +86,57 @@ CommandResult save_file_to_path(Files& files, Call const& call)
     return as_json(save_drawing_to_path(files, call.args["path"].get<std::string>(), call.args["text"].get<std::string>()));
 }
 
+void workspace(Files& files, app::Platform& platform, Call const& call, Reply reply)
+{
+    auto run = [&files, action = text_arg(call, "action"), id = text_arg(call, "id"), value = text_arg(call, "value"), reply](std::optional<std::string> chosen) {
+        reply(as_json(run_workspace_action(files, action, id, value, chosen)));
+    };
+    if (text_arg(call, "action") != "mount") {
+        platform.executor.post_background([run] { run(std::nullopt); });
+        return;
+    }
+    // No lock is held while the dialog is open.
+    platform.dialogs.pick_folder([&platform, run](std::optional<std::string> chosen) {
+        platform.executor.post_background([run, chosen] { run(chosen); });
+    });
+}
+
+void find_drawings(Files&, app::Platform& platform, Call const& call, Reply reply)
+{
+    platform.executor.post_background([id = text_arg(call, "id"), query = text_arg(call, "query"), reply] {
+        reply(as_json(search_drawings(id, query)));
+    });
+}
+
+CommandResult recovery(Call const& call)
+{
+    auto folder = support::application_data_folder();
+    if (folder.is_error())
+        return folder.release_error();
+    auto const& text = call.args["text"];
+    if (text.is_null()) {
+        auto draft = read_recovery_draft(*folder);
+        if (draft.is_error())
+            return draft.release_error();
+        return draft.value() ? Json(*draft.value()) : Json(nullptr);
+    }
+    auto result = text.get<std::string>().empty() ? clear_recovery_draft(*folder) : write_recovery_draft(*folder, text.get<std::string>());
+    if (result.is_error())
+        return result.release_error();
+    return Json(nullptr);
+}
+
+CommandResult reveal_file(Files& files, app::Opener& opener, Call const& call)
+{
+    auto path = revealable_path(files, text_arg(call, "path"));
+    if (path.is_error())
+        return path.release_error();
+    auto shown = opener.reveal_file(path.value());
+    if (shown.is_error())
+        return shown.release_error();
+    return Json(nullptr);
+}
+
 CommandResult document_open_queue(Files& files)
 {
     auto list = Json::array();
@@ -83,7 +149,6 @@ CommandResult document_open_queue(Files& files)
 
 std::vector<FileCommand> file_commands(Files& files, app::Platform& platform, PaperNameRule paper_name_rule)
 {
-    (void)paper_name_rule;
     std::vector<FileCommand> commands;
     auto add_async = [&](char const* name, auto body) {
         commands.push_back({ name, {}, [&files, &platform, body](Call const& call, Reply reply) { body(files, platform, call, std::move(reply)); } });
@@ -96,6 +161,25 @@ std::vector<FileCommand> file_commands(Files& files, app::Platform& platform, Pa
     add_async("save_file", save_file);
     add_sync("save_file_to_path", [&files](Call const& call) { return save_file_to_path(files, call); });
     add_sync("document_open_queue", [&files](Call const&) { return document_open_queue(files); });
+
+    add_async("workspace", workspace);
+    add_async("find_drawings", find_drawings);
+    add_sync("list_folder", [](Call const& call) { return as_json(list_folder(text_arg(call, "path"))); });
+    add_sync("create_subfolder", [](Call const& call) {
+        return as_json(create_subfolder(text_arg(call, "dirPath"), text_arg(call, "name")));
+    });
+    add_sync("create_drawing_in_folder", [&files, paper_name_rule](Call const& call) {
+        auto const& background = call.args["background"];
+        auto paper = paper_name_rule(background.is_null() ? std::string("paper") : background.get<std::string>());
+        return as_json(create_drawing_in_folder(files, text_arg(call, "dirPath"), text_arg(call, "name"), paper));
+    });
+    add_sync("rename_drawing", [&files](Call const& call) {
+        return as_json(rename_drawing(files, text_arg(call, "path"), text_arg(call, "newName")));
+    });
+    add_sync("reveal_file", [&files, &platform](Call const& call) { return reveal_file(files, platform.opener, call); });
+
+    add_sync("recovery", recovery);
+    add_sync("dropped_image", [&files](Call const& call) { return as_json(dropped_image_data_url(files, text_arg(call, "path"))); });
     return commands;
 }
 
