@@ -278,6 +278,30 @@ describe('closing and quitting', () => {
   });
 });
 
+describe('settings', () => {
+  it('follows settings-changed at once: language, appearance, chrome, rulers and the paper of new drawings', async () => {
+    const e = await boot();
+    expect(document.documentElement.dataset.appearance).toBe('light');
+    dispatchHostEvent('settings-changed', {
+      ...host.settings, language: 'de', appearance: 'dark', chromeTheme: 'light', showRulers: true,
+      defaultBackground: 'grid', defaultStrokeWidth: 9,
+    });
+    expect(document.documentElement.lang).toBe('de');
+    expect(q('[data-action="new-tab"]')!.title).toMatch(/^Neuer Tab/);
+    expect(document.documentElement.dataset.appearance).toBe('dark');
+    expect(e.shell.engine.appearance).toBe('dark');
+    expect(q('#app')!.dataset.chrome).toBe('light');
+    expect(q('.ruler-x')).not.toBeNull();
+    expect(e.shell.engine.style.width).toBe(9);
+    expect([localStorage.getItem('studio-appearance'), localStorage.getItem('studio-chrome-theme'), localStorage.getItem('studio-rulers')])
+      .toEqual(['dark', 'light', 'true']);
+    await e.shell.dispatcher.run('new');
+    expect(e.shell.engine.background).toBe('grid');
+    expect(tabNames().at(-1)).toBe('Unbenannt');
+    expect(document.title).toBe('Unbenannt — Quillmark');
+  });
+});
+
 describe('keys, menu events and drops', () => {
   it('cycles tabs with Ctrl+Tab and closes the start tab with Mod+Shift+W; file-menu events run actions', async () => {
     host.settings = { ...host.settings, launchMode: 'launcher' };
