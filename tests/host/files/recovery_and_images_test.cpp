@@ -2,7 +2,6 @@
 
 #include "support/crypto.h"
 
-#include <sys/stat.h>
 
 using namespace quillmark;
 using namespace quillmark::testing;
@@ -50,13 +49,15 @@ TEST_F(RecoveryAndImages, DraftFailuresKeepThePreviousDraft)
     write_bytes(data_folder / ".tmpAbC123", "half");
     EXPECT_EQ(recovery(nullptr), "kept");
 
-    ::chmod(data_folder.c_str(), 0500);
-    if (::access((data_folder / "probe").c_str(), F_OK) != 0 && ::geteuid() != 0) {
-        EXPECT_EQ(host.error("recovery", { { "text", "new" } }), "Permission denied");
-        EXPECT_EQ(host.error("recovery", { { "text", "" } }), "Permission denied");
-        EXPECT_EQ(recovery(nullptr), "kept");
-    }
-    ::chmod(data_folder.c_str(), 0700);
+    // A folder squatting on the slot makes both the replace and the delete fail.
+    auto slot = data_folder / "current-draft.json";
+    std::filesystem::rename(slot, data_folder / "saved");
+    std::filesystem::create_directories(slot / "inside");
+    EXPECT_EQ(host.error("recovery", { { "text", "new" } }), "failed to persist temporary file: Is a directory");
+    EXPECT_EQ(host.error("recovery", { { "text", "" } }), "Is a directory");
+    std::filesystem::remove_all(slot);
+    std::filesystem::rename(data_folder / "saved", slot);
+    EXPECT_EQ(recovery(nullptr), "kept");
 
     write_bytes(data_folder / "current-draft.json", "bad \xff");
     EXPECT_EQ(host.error("recovery", { { "text", nullptr } }), "Invalid or incomplete multibyte or wide character");
