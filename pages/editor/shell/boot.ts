@@ -63,7 +63,11 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
     offs.push(
       listen<AppSettings>('settings-changed', (record) => shell.applySettings(record)),
       listen<string>('file-menu', (id) => {
-        if (shell.booted && !shell.guard.busy) void shell.dispatcher.run(id);
+        if (!shell.booted || shell.guard.busy) return;
+        // The menu's accelerator takes Mod+Shift+W before the key map sees it; on the
+        // start tab that key closes the start tab when others are open.
+        const action = id === 'launcher' && shell.onLauncher && shell.tabs.tabs.length > 1 ? 'close-tab' : id;
+        void shell.dispatcher.run(action);
       }),
       listen('document-open', () => void shell.guard.run(() => documents.drainOpenQueueNow())),
       listen<[string[], number, number]>('files-dropped', (payload) => {
