@@ -5,12 +5,18 @@
 #include "present/present_commands.h"
 #include "app/settings.h"
 #include "files/file_commands.h"
+#include "agent_workspaces.h"
+#include "mcp/mcp_commands.h"
+
+#include <iostream>
 
 namespace quillmark {
 
 Host::Host(app::Platform& platform)
     : m_platform(platform)
     , m_presentation(std::make_unique<present::Presentation>(platform))
+    , m_agent_workspaces(std::make_unique<AgentWorkspaces>(m_files))
+    , m_mcp_bridge(std::make_unique<mcp::McpBridge>(platform, *m_agent_workspaces))
 {
 }
 
@@ -27,6 +33,7 @@ std::unique_ptr<Host> Host::create(app::Platform& platform)
         else
             host->m_registry.add_async(command.name, std::move(command.async));
     }
+    mcp::register_mcp_commands(host->m_registry, *host->m_mcp_bridge);
     return host;
 }
 
@@ -35,6 +42,9 @@ void Host::setup(std::vector<std::string> const& arguments, std::string const& w
     // The first launch's relative arguments resolve against this process's own folder.
     (void)working_folder;
     files::queue_launch_drawings(m_files, m_platform.windows, arguments);
+    // Agent control is optional: the application runs on without it.
+    if (auto started = m_mcp_bridge->start(); started.is_error())
+        std::cerr << "[Quillmark MCP] " << started.error().message << std::endl;
 }
 
 void Host::on_second_launch(std::vector<std::string> const& arguments, std::string const& working_folder)
@@ -65,6 +75,7 @@ void Host::set_viewer_assets(present::ViewerAssets assets)
 
 void Host::on_exit()
 {
+    m_mcp_bridge->stop();
 }
 
 } // namespace quillmark

@@ -4,6 +4,7 @@
 #include "app/platform.h"
 #include "present/presentation.h"
 #include "files/files.h"
+#include "mcp/mcp_bridge.h"
 
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ private:
     app::CommandRegistry m_registry;
     std::unique_ptr<present::Presentation> m_presentation;
     files::Files m_files;
+    // After m_files: the bridge's workers use it until the bridge stops.
+    std::unique_ptr<mcp::WorkspaceService> m_agent_workspaces;
+    std::unique_ptr<mcp::McpBridge> m_mcp_bridge;
 };
 
 } // namespace quillmark
