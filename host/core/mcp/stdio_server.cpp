@@ -7,10 +7,15 @@
 
 #include <string>
 
+#include <csignal>
+
 namespace quillmark::mcp {
 
 int run_stdio_server(std::istream& in, std::ostream& out)
 {
+    // A client that closed its end must not kill us mid-write; the write just fails.
+    std::signal(SIGPIPE, SIG_IGN);
+
     ToolCaller call_tool = [](nlohmann::json const& params) {
         // The bridge's result already is the envelope; only failures on the way get one.
         auto result = call_bridge_tool(params);
