@@ -11,9 +11,11 @@
 #include "app/window_table.h"
 #include "support/app_data.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <csignal>
 #include <iostream>
 
 namespace quillmark::shell {
@@ -160,6 +162,16 @@ int run_application(int argc, char** argv)
             (*application)->shutdown();
     }),
         &application);
+
+    // A terminating signal ends the run loop normally, so the exit step still runs
+    // (the bridge file is deleted).
+    for (int signal_number : { SIGTERM, SIGINT, SIGHUP }) {
+        g_unix_signal_add(signal_number, +[](gpointer gtk) -> gboolean {
+            g_application_quit(G_APPLICATION(gtk));
+            return G_SOURCE_CONTINUE;
+        },
+            gtk);
+    }
 
     GError* error = nullptr;
     if (!g_application_register(G_APPLICATION(gtk), nullptr, &error)) {
