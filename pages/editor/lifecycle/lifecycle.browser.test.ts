@@ -326,6 +326,29 @@ describe('keys, menu events and drops', () => {
     expect(q('[data-tool="pan"]')!.getAttribute('aria-pressed')).toBe('true');
   });
 
+  it('opens the canvas context menu for the object under the pointer, with wrap-around focus', async () => {
+    host.files.set('/w/r.quillmark', drawing(1));
+    host.queue = ['/w/r.quillmark'];
+    const e = await boot();
+    const paper = q('.paper')!.getBoundingClientRect();
+    const at = (x: number, y: number) => new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: paper.left + x, clientY: paper.top + y });
+    q('.paper')!.dispatchEvent(at(15, 55));
+    const menu = q('.context-menu')!;
+    expect(menu.hidden).toBe(false);
+    expect(e.shell.engine.selectedObjects()).toHaveLength(1);
+    expect(document.activeElement?.getAttribute('data-menu-action')).toBe('copy');
+    await userEvent.keyboard('{ArrowUp}');
+    expect(document.activeElement?.getAttribute('data-menu-action')).toBe('delete');
+    (document.activeElement as HTMLElement).click();
+    await expect.poll(() => e.shell.engine.canvas.getObjects().length).toBe(0);
+    expect(menu.hidden).toBe(true);
+    q('.paper')!.dispatchEvent(at(400, 300));
+    expect([...menu.querySelectorAll('button')].map((b) => b.dataset.menuAction)).toEqual(
+      ['paste', 'select-all', 'undo', 'redo', 'fit', 'zoom-reset', 'rulers']);
+    await userEvent.keyboard('{Escape}');
+    expect(menu.hidden).toBe(true);
+  });
+
   it('puts two dropped images into one new tab opened from the start tab', async () => {
     host.settings = { ...host.settings, launchMode: 'launcher' };
     const pixel = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';

@@ -8,6 +8,7 @@ import { RulerStrips } from '../engine/rulers';
 import { PAPER_NAMES, resolvePaperName } from '../document/papers';
 import type { DrawingDocument } from '../document/writer';
 import { ActionDispatcher } from './actions';
+import { CanvasContextMenu } from './context-menu';
 import { ENGINE_TOOLS, type DockTool } from './dock-tools';
 import { buildLayout, type Layout } from './layout';
 import { hostCall } from './host-call';
@@ -66,6 +67,7 @@ export class EditorShell {
   readonly dispatcher: ActionDispatcher;
   readonly messages: MessageStrip;
   readonly panels: Panels;
+  readonly contextMenu: CanvasContextMenu;
   /** Ends every page-level listener the shell and its parts add. */
   readonly lifetime = new AbortController();
   settings: AppSettings = initialSettings();
@@ -108,6 +110,7 @@ export class EditorShell {
     });
     this.engine.followPaperSize();
     this.rulers = new RulerStrips(this.layout.paper, () => this.engine.view);
+    this.contextMenu = new CanvasContextMenu(this);
     this.looseName = t('doc.untitled');
     this.bindChrome();
   }
@@ -295,8 +298,9 @@ export class EditorShell {
     this.layout.fileMenuButton.setAttribute('aria-expanded', 'false');
   }
 
+  /** Closes the tab, file and canvas menus; returns whether one was open. */
   closeMenus(): boolean {
-    const open = !this.layout.tabMenu.hidden || !this.layout.fileMenu.hidden;
+    const open = !this.layout.tabMenu.hidden || !this.layout.fileMenu.hidden || this.contextMenu.close();
     this.layout.tabMenu.hidden = true;
     this.closeFileMenu();
     return open;

@@ -28,6 +28,7 @@ export function registerViewActions(shell: EditorShell): void {
     { name: 'redo', keys: '⇧⌘Z', perform: onCanvas(() => engine.redo()) },
     { name: 'select-all', keys: '⌘A', perform: onCanvas(() => engine.selectAll()) },
     { name: 'copy-internal', keys: '⌘C', perform: onCanvas(() => engine.copy()) },
+    { name: 'copy', perform: onCanvas(() => engine.copy()) },
     { name: 'paste', keys: '⌘V', perform: onCanvas(async () => { await engine.paste(); selectTool(shell); }) },
     { name: 'duplicate', keys: '⌘D', perform: onCanvas(() => engine.duplicate()) },
     { name: 'delete', perform: onCanvas(() => engine.delete()) },
