@@ -5,6 +5,7 @@
 #include "present/present_commands.h"
 #include "app/settings.h"
 #include "files/file_commands.h"
+#include "export/export_saving.h"
 #include "agent_workspaces.h"
 #include "mcp/mcp_commands.h"
 
@@ -33,6 +34,7 @@ std::unique_ptr<Host> Host::create(app::Platform& platform)
         else
             host->m_registry.add_async(command.name, std::move(command.async));
     }
+    exporting::register_export_commands(host->m_registry, platform);
     mcp::register_mcp_commands(host->m_registry, *host->m_mcp_bridge);
     return host;
 }
