@@ -148,3 +148,17 @@ TEST_F(FolderTree, RevealGoesThroughTheOpener)
     EXPECT_EQ(host.error("reveal_file", { { "path", (outside / "none").string() } }), "No such file or directory");
     EXPECT_EQ(host.fake.opener.revealed, std::vector<std::string> { root.string() });
 }
+
+TEST_F(FolderTree, DrawingsInsideTheWorkspacesOpenWithoutAuthorization)
+{
+    std::filesystem::create_directories(root / "sub");
+    write_bytes(root / "sub" / "in.quillmark", "in");
+    write_bytes(outside / "out.quillmark", "out");
+    std::filesystem::create_symlink(outside / "out.quillmark", root / "sneaky.quillmark");
+
+    auto opened = host.ok("open_file", { { "path", (root / "sub" / ".." / "sub" / "in.quillmark").string() } });
+    EXPECT_EQ(opened["path"], (root / "sub" / "in.quillmark").string());
+    // A link inside a root is judged by its target, and `..` cannot climb out.
+    EXPECT_EQ(host.error("open_file", { { "path", (root / "sneaky.quillmark").string() } }), "请通过打开对话框选择文件");
+    EXPECT_EQ(host.error("open_file", { { "path", (root / ".." / "outside" / "out.quillmark").string() } }), "请通过打开对话框选择文件");
+}
