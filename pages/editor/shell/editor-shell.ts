@@ -17,7 +17,7 @@ import { Panels, type PanelName } from './panels';
 import { BusyGuard, SerialQueue } from './serial-queue';
 import { initialSettings, normalizeSettings, storage } from './settings-record';
 import { badgeKey, windowTitle, type DocumentState, type DocumentStatus } from './status';
-import { TabSet, isPristine, type EditorTab } from './tab-set';
+import { TabSet, isDirty, isPristine, type EditorTab } from './tab-set';
 import { openTabMenu, renderTabStrip, type TabMenuItem } from './tab-strip';
 
 export interface OpenRequest {
@@ -143,8 +143,11 @@ export class EditorShell {
     const name = this.onLauncher ? t('tabs.launcher') : (this.activeDrawing()?.name ?? this.looseName);
     documentName.textContent = name;
     const title = windowTitle(name);
-    document.title = title;
-    void currentWindow.setTitle(title).catch(() => undefined);
+    if (title !== this.shownTitle) {
+      this.shownTitle = title;
+      document.title = title;
+      void currentWindow.setTitle(title).catch(() => undefined);
+    }
   }
 
   // ---- tabs ------------------------------------------------------------------
@@ -156,7 +159,15 @@ export class EditorShell {
     return tab?.kind === 'canvas' ? tab : null;
   }
 
-  renderTabs(): void {
+  private stripSignature = '';
+  private shownTitle = '';
+
+  /** Redraws the strip when what it shows changed (changes arrive with every pan step). */
+  renderTabs(force = false): void {
+    const signature = JSON.stringify([this.tabs.activeId, this.tabs.tabs.map((tab) => [tab.id, tab.name, tab.path, isDirty(tab)]),
+      this.tabs.tabs.length === 1]);
+    if (!force && signature === this.stripSignature) return;
+    this.stripSignature = signature;
     renderTabStrip(this.layout.tabStrip, this.tabs, {
       activate: (id) => void this.guard.run(() => (this.tabCloser ? this.tabCloser.activate(id) : this.activate(id))),
       close: (id) => void this.guard.run(() => this.tabCloser?.close(id)),
@@ -364,7 +375,9 @@ export class EditorShell {
       button.dataset.action = `tool:${tool.name}`;
       button.dataset.tool = tool.name;
       button.setAttribute('aria-pressed', String(tool.name === current));
-      const title = `${t(tool.label)} (${convertShortcutGlyphs(tool.shortcut, mac)})`;
+      // The pen's title names its brush: "Pen · Marker (P)".
+      const label = tool.name === 'pen' ? `${t(tool.label)} · ${t(`brush.${this.engine.style.brushKind}`)}` : t(tool.label);
+      const title = `${label} (${convertShortcutGlyphs(tool.shortcut, mac)})`;
       button.title = title;
       button.setAttribute('aria-label', title);
       button.innerHTML = iconSvg(tool.icon, 18);
@@ -438,7 +451,7 @@ export class EditorShell {
     if (next.defaultStrokeWidth !== previous.defaultStrokeWidth) {
       this.engine.style.width = next.defaultStrokeWidth;
     }
-    this.renderTabs();
+    this.renderTabs(true);
     this.renderDock();
     this.renderPaperChoices();
   }

@@ -1,0 +1,231 @@
+// The editor's document lifecycle in the running application: real keys and
+// wheel input, scripted native dialogs, real files in a temporary folder.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { withApp, sleep, tempFolder } from './lib/app.mjs';
+
+const run = promisify(execFile);
+const APP_ID = 'app.quillmark.desktop';
+// The main window's title names the drawing: "Untitled — Quillmark".
+const TITLE = '.* — Quillmark';
+
+/** An application data folder whose settings speak English and start on a blank drawing. */
+function appdataWith(settings = {}) {
+  const appdata = tempFolder();
+  mkdirSync(join(appdata, APP_ID), { recursive: true });
+  writeFileSync(join(appdata, APP_ID, 'settings.json'), JSON.stringify({
+    launchMode: 'blank', appearance: 'light', chromeTheme: 'dark', language: 'en',
+    defaultBackground: 'paper', showRulers: false, defaultStrokeWidth: 5, autoSave: true,
+    launcherView: 'cards', maxOpenTabs: 20, ...settings,
+  }, null, 2));
+  return appdata;
+}
+
+function drawingText(version = 4, objects = 1) {
+  const records = Array.from({ length: objects }, (_, i) => ({
+    type: 'Rect', version: '7.4.0', left: 60 + 50 * i, top: 80, width: 40, height: 40, fill: '#9bc', driftpadId: `r${i}`,
+  }));
+  return JSON.stringify({ version, json: { version: '7.4.0', objects: records }, background: 'paper' });
+}
+
+/** What the page shows: tab names, the active tab, status text, badge, message strip. */
+function pageState(app) {
+  return app.execute(`
+    const q = (s) => document.querySelector(s);
+    const shown = (e) => (e && !e.hidden ? e.textContent : null);
+    const { shell } = window.__quillmarkEditor;
+    return {
+      tabs: [...document.querySelectorAll('.tab .tab-label')].map((e) => e.textContent),
+      dirty: shell.tabs.tabs.filter((t) => t.revision !== t.savedRevision).map((t) => t.name),
+      active: shell.tabs.active && { name: shell.tabs.active.name, path: shell.tabs.active.path },
+      status: q('.document-status').textContent,
+      badge: shown(q('.status-badge')),
+      message: shown(q('.message-strip')),
+      dialog: shown(q('.unsaved-dialog h2')),
+    };`);
+}
+
+/** Marks the time of every change the page counts, for the autosave check. */
+function watchChanges(app) {
+  return app.execute(`
+    const { shell } = window.__quillmarkEditor;
+    shell.engine.onChange(() => { window.__lastChange = performance.timeOrigin + performance.now(); });`);
+}
+
+/** A pan with the real wheel over the paper: a change like any other. */
+async function pan(app) {
+  await app.pointer([{ move: [500, 380] }, { wheel: 'down', repeat: 2 }], TITLE);
+}
+
+/** A real click on the tab at that index of the strip. */
+async function clickTab(app, index) {
+  const [x, y] = await app.execute(`
+    const r = document.querySelectorAll('.tab')[arguments[0]].getBoundingClientRect();
+    return [Math.round(r.left + 20), Math.round(r.top + r.height / 2)];`, [index]);
+  await app.pointer([{ move: [x, y] }, { click: 1, pause: 100 }], TITLE);
+}
+
+async function waitState(app, check, what) {
+  return app.waitFor(async () => {
+    const state = await pageState(app);
+    return check(state) ? state : false;
+  }, { what });
+}
+
+test('autosave after the last change, the conflict block, Save Copy, and Mod+S on a clean drawing', async (t) => {
+  const folder = tempFolder('quillmark-drawings-');
+  const study = join(folder, 'study.quillmark');
+  await withApp(t, { appdata: appdataWith() }, async (app) => {
+    await app.activate(TITLE);
+    await waitState(app, (s) => s.tabs.join() === 'Untitled', 'an untitled drawing');
+
+    // First save asks where to put the drawing.
+    app.scriptDialogs(study);
+    await app.key('ctrl+s');
+    await app.waitFor(() => existsSync(study), { what: 'the first save' });
+    const shown = app.dialogLog().at(-1);
+    assert.deepEqual([shown.kind, shown.suggestedName], ['save', 'Untitled.quillmark']);
+    await waitState(app, (s) => s.status === 'Saved to disk' && s.tabs.join() === 'study', 'the bound tab');
+
+    // Mod+S on a clean bound drawing writes nothing.
+    const before = statSync(study).mtimeMs;
+    const text = readFileSync(study, 'utf8');
+    await sleep(50);
+    await app.key('ctrl+s');
+    await sleep(600);
+    assert.equal(statSync(study).mtimeMs, before);
+    assert.equal(readFileSync(study, 'utf8'), text);
+    assert.equal((await pageState(app)).status, 'Saved to disk');
+
+    // A pan is a change; the file is written 400 ms after the last one.
+    await watchChanges(app);
+    await pan(app);
+    await app.waitFor(() => readFileSync(study, 'utf8') !== text, { what: 'the autosave' });
+    const lastChange = await app.execute('return window.__lastChange');
+    assert.ok(statSync(study).mtimeMs - lastChange >= 400 - 5, `written ${statSync(study).mtimeMs - lastChange} ms after the last change`);
+    const saved = JSON.parse(readFileSync(study, 'utf8'));
+    assert.equal(saved.version, 4);
+    assert.notEqual(saved.viewport.y, 0);
+    await waitState(app, (s) => s.status === 'Saved to disk' && s.dirty.length === 0, 'clean after the autosave');
+
+    // Another program changes the file: the next save fails and later edits leave it alone.
+    const theirs = drawingText(4, 3);
+    writeFileSync(study, theirs);
+    await pan(app);
+    const failed = await waitState(app, (s) => s.badge === 'Save failed', 'the save-failed badge');
+    assert.equal(failed.message, '磁盘版本已更改，请另存副本');
+    assert.equal(failed.status, 'Could not save to disk. You can save a copy.');
+    await app.screenshot('editor-lifecycle-conflict');
+    await pan(app);
+    await sleep(1200);
+    assert.equal(readFileSync(study, 'utf8'), theirs);
+    const draft = JSON.parse(readFileSync(join(app.appdata, APP_ID, 'current-draft.json'), 'utf8'));
+    assert.equal(draft.name, 'study.quillmark');
+
+    // Save Copy… binds a new file and autosaving resumes there.
+    const copy = join(folder, 'study copy.quillmark');
+    app.scriptDialogs(copy);
+    await app.key('ctrl+shift+s');
+    await app.waitFor(() => existsSync(copy), { what: 'the copy' });
+    const bound = await waitState(app, (s) => s.badge === null && s.active?.name === 'study copy.quillmark', 'the copy bound');
+    assert.equal(bound.status, 'Saved to disk');
+    const copyText = readFileSync(copy, 'utf8');
+    await pan(app);
+    await app.waitFor(() => readFileSync(copy, 'utf8') !== copyText, { what: 'autosave into the copy' });
+    assert.equal(readFileSync(study, 'utf8'), theirs);
+    await app.waitFor(() => !existsSync(join(app.appdata, APP_ID, 'current-draft.json')), { what: 'the draft cleared after a clean save' });
+  });
+});
+
+test('quitting with three dirty drawings asks once; Save All stops at a cancelled dialog', async (t) => {
+  const folder = tempFolder('quillmark-drawings-');
+  await withApp(t, { appdata: appdataWith() }, async (app) => {
+    await app.activate(TITLE);
+    await waitState(app, (s) => s.tabs.length === 1, 'the first tab');
+    await app.key('ctrl+t');
+    await app.key('ctrl+t');
+    await waitState(app, (s) => s.tabs.length === 3, 'three tabs');
+    for (const index of [0, 1, 2]) {
+      await clickTab(app, index);
+      await waitState(app, (s) => s.active !== null, 'the tab');
+      await pan(app);
+    }
+    await waitState(app, (s) => s.dirty.length === 3, 'three dirty drawings');
+
+    const first = join(folder, 'first.quillmark');
+    app.scriptDialogs(first, null);
+    await app.key('ctrl+q');
+    const asking = await waitState(app, (s) => s.dialog !== null, 'the unsaved-changes dialog');
+    assert.equal(asking.dialog, '3 drawings have unsaved changes');
+    await app.screenshot('editor-lifecycle-quit-dialog');
+    await app.key('Return');
+    const stopped = await waitState(app, (s) => s.dialog === null && s.dirty.length === 2, 'Save All to stop');
+    assert.ok(existsSync(first));
+    assert.equal(stopped.tabs.length, 3, 'the application keeps running');
+    assert.equal(app.dialogLog().filter((d) => d.kind === 'save').length, 2);
+  });
+});
+
+test('an unbound drawing survives a killed process as a recovered draft', async (t) => {
+  const appdata = appdataWith();
+  await withApp(t, { appdata }, async (app) => {
+    await app.activate(TITLE);
+    await waitState(app, (s) => s.tabs.join() === 'Untitled', 'an untitled drawing');
+    await pan(app);
+    await waitState(app, (s) => s.status === 'Draft recovered', 'the draft written by the autosave');
+    assert.ok(existsSync(join(appdata, APP_ID, 'current-draft.json')));
+    const { stdout } = await run('ps', ['-o', 'pid=', '--ppid', String(app.driver.pid)]);
+    for (const pid of stdout.split('\n').map((line) => Number(line.trim())).filter(Boolean)) process.kill(pid, 'SIGKILL');
+  });
+  await withApp(t, { appdata }, async (app) => {
+    const state = await waitState(app, (s) => s.tabs.length === 1, 'the recovered tab');
+    assert.deepEqual(state.tabs, ['Untitled']);
+    assert.deepEqual(state.dirty, ['Untitled']);
+    assert.equal(state.status, 'Draft recovered. You can save a copy.');
+    assert.equal(state.badge, 'Draft recovered');
+    assert.equal(state.active.path, null);
+    await app.screenshot('editor-lifecycle-recovered');
+  });
+});
+
+test('a version 3 drawing opens unbound; the tab limit and pristine reuse', async (t) => {
+  const folder = tempFolder('quillmark-drawings-');
+  const old = join(folder, 'old.quillmark');
+  const a = join(folder, 'a.quillmark');
+  const b = join(folder, 'b.quillmark');
+  writeFileSync(old, drawingText(3));
+  writeFileSync(a, drawingText(4));
+  writeFileSync(b, drawingText(4));
+  await withApp(t, { appdata: appdataWith({ maxOpenTabs: 2 }) }, async (app) => {
+    await app.activate(TITLE);
+    await waitState(app, (s) => s.tabs.join() === 'Untitled', 'a pristine drawing');
+    app.scriptDialogs(old);
+    await app.key('ctrl+o');
+    const opened = await waitState(app, (s) => s.tabs.join() === 'old', 'the old drawing in the pristine tab');
+    assert.equal(opened.active.path, null, 'a version 3 file opens as an unbound copy');
+    assert.equal(opened.status, 'Local draft');
+
+    app.scriptDialogs(a);
+    await app.key('ctrl+o');
+    await waitState(app, (s) => s.tabs.join() === 'old,a' && s.active.path !== null, 'a second tab, bound');
+
+    app.scriptDialogs(b);
+    await app.key('ctrl+o');
+    const limited = await waitState(app, (s) => s.message !== null, 'the limit message');
+    assert.equal(limited.message, 'Open tab limit reached (2). Close a tab or raise the limit in Settings → General.');
+    assert.deepEqual(limited.tabs, ['old', 'a']);
+
+    // Opening a file that is already open activates its tab.
+    await clickTab(app, 0);
+    await waitState(app, (s) => s.active?.name === 'old.quillmark', 'the first tab');
+    app.scriptDialogs(a);
+    await app.key('ctrl+o');
+    const again = await waitState(app, (s) => s.active?.name === 'a.quillmark', 'the open tab activated');
+    assert.deepEqual(again.tabs, ['old', 'a']);
+    await app.screenshot('editor-lifecycle-tabs');
+  });
+});
