@@ -11,6 +11,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace quillmark::present {
 
@@ -24,6 +25,8 @@ namespace {
 // have to arrive within this time.
 constexpr auto read_time_limit = std::chrono::seconds(10);
 constexpr std::size_t header_limit = 16 * 1024;
+constexpr auto drain_time_limit = std::chrono::seconds(2);
+constexpr std::size_t drain_byte_limit = 1024 * 1024;
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
@@ -59,7 +62,9 @@ private:
 
     void on_read(beast::error_code error)
     {
-        if (error == http::error::body_limit && m_parser->is_header_done()) {
+        if (error == http::error::body_limit) {
+            // Raised as soon as the declared length is over the limit: the head is complete.
+            m_drain_after_answer = true;
             handle(BodyState::TooLarge);
             return;
         }
@@ -151,11 +156,33 @@ private:
     {
         m_response.reset();
         m_body.reset();
+        if (!error && m_drain_after_answer) {
+            drain();
+            return;
+        }
         if (error || !m_keep_alive) {
             close();
             return;
         }
         read();
+    }
+
+    // The unread rest of an oversized body would turn the close into a reset that can
+    // destroy the answer before the client reads it: read and discard a bounded amount.
+    void drain()
+    {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+        m_stream.expires_after(drain_time_limit);
+        m_drain_buffer.resize(16 * 1024);
+        m_stream.async_read_some(asio::buffer(m_drain_buffer), [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+            self->m_drained += bytes;
+            if (error || self->m_drained > drain_byte_limit) {
+                self->m_stream.close();
+                return;
+            }
+            self->drain();
+        });
     }
 
     void close()
@@ -172,6 +199,9 @@ private:
     std::optional<http::response<http::span_body<char const>>> m_response;
     SharedText m_body;
     unsigned m_version { 11 };
+    bool m_drain_after_answer { false };
+    std::vector<char> m_drain_buffer;
+    std::size_t m_drained { 0 };
     bool m_keep_alive { true };
 
     asio::steady_timer m_timer;
