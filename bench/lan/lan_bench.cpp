@@ -96,6 +96,7 @@ public:
         m_stream.async_connect(m_shared.endpoint, [self = shared_from_this()](beast::error_code error) {
             if (error)
                 return self->fail();
+            self->m_stream.socket().set_option(asio::ip::tcp::no_delay(true));
             self->request();
         });
     }

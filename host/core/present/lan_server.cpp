@@ -54,8 +54,12 @@ void LanServer::accept()
     m_acceptor->async_accept(asio::make_strand(m_context), [this](boost::system::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || !m_acceptor->is_open())
             return;
-        if (!error)
+        if (!error) {
+            // Answers are small and latency-bound; don't let Nagle hold them back.
+            boost::system::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             serve_connection(std::move(socket), m_routes);
+        }
         accept();
     });
 }
