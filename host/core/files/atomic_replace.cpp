@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace quillmark::files {
 
 namespace {
@@ -64,7 +66,7 @@ Result<void> write_temporary(int fd, std::filesystem::path const& target, std::s
 
 }
 
-Result<void> atomic_replace(std::filesystem::path const& target, std::string_view bytes)
+Result<PreparedReplace> PreparedReplace::prepare(std::filesystem::path const& target, std::string_view bytes)
 {
     auto folder = target.parent_path();
     if (target.empty() || !target.has_filename() || folder.empty())
@@ -93,16 +95,40 @@ Result<void> atomic_replace(std::filesystem::path const& target, std::string_vie
         ::unlink(temporary.c_str());
         return Error::from(text);
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    return PreparedReplace(target, std::move(temporary));
+}
+
+Result<void> PreparedReplace::commit()
+{
+    auto temporary = std::exchange(m_temporary, {});
+    if (::rename(temporary.c_str(), m_target.c_str()) != 0) {
         auto text = support::system_error_text();
         ::unlink(temporary.c_str());
         return Error::from("failed to persist temporary file: " + text);
     }
     // The rename itself must survive a power cut too.
-    UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd directory(::open(m_target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0)
         ::fsync(directory.get());
     return {};
+}
+
+PreparedReplace::PreparedReplace(PreparedReplace&& other) noexcept
+    : m_target(std::move(other.m_target))
+    , m_temporary(std::exchange(other.m_temporary, {}))
+{
+}
+
+PreparedReplace::~PreparedReplace()
+{
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+}
+
+Result<void> atomic_replace(std::filesystem::path const& target, std::string_view bytes)
+{
+    auto prepared = TRY(PreparedReplace::prepare(target, bytes));
+    return prepared.commit();
 }
 
 } // namespace quillmark::files

@@ -10,6 +10,8 @@
 #include "../support/crypto.h"
 #include "../support/system_error.h"
 
+#include <future>
+
 namespace quillmark::files {
 
 namespace {
@@ -99,14 +101,26 @@ Result<SavedDrawing> save_open_drawing(Files& files, std::filesystem::path const
     auto canonical = TRY(canonicalize(path));
     if (!is_drawing(canonical) || !files.is_authorized(canonical.native()))
         return Error::from("文件未打开");
+
+    // Hashing both texts and writing the temporary file overlap; only the rename has to
+    // wait for the comparison, so a conflict still leaves the file untouched.
+    auto new_stamp = std::async(std::launch::async, [text] { return stamp_of(text); });
     {
         auto lock = files.lock_writes();
-        auto current = TRY(read_whole_file(canonical));
-        if (stamp_of(current) != stamp)
+        auto current_stamp = std::async(std::launch::async, [&canonical]() -> Result<std::string> {
+            return stamp_of(TRY(read_whole_file(canonical)));
+        });
+        auto prepared = PreparedReplace::prepare(canonical, text);
+        auto current = current_stamp.get();
+        if (current.is_error())
+            return current.release_error();
+        if (current.value() != stamp)
             return Error::from("磁盘版本已更改，请另存副本");
-        TRY(atomic_replace(canonical, text));
+        if (prepared.is_error())
+            return prepared.release_error();
+        TRY(prepared->commit());
     }
-    return SavedDrawing { path_text(canonical), stamp_of(text) };
+    return SavedDrawing { path_text(canonical), new_stamp.get() };
 }
 
 Result<SavedDrawing> save_drawing_to_path(Files& files, std::filesystem::path const& path, std::string_view text)

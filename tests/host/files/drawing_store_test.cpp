@@ -119,6 +119,8 @@ TEST_F(DrawingStore, SaveDetectsChangesOnDiskByContent)
     ASSERT_TRUE(conflict.is_error());
     EXPECT_EQ(conflict.error().message, "磁盘版本已更改，请另存副本");
     EXPECT_EQ(read_bytes(path), "first edix");
+    for (auto const& entry : std::filesystem::directory_iterator(docs))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".tmp")) << "temporary file left behind";
 
     // No content has an empty digest.
     EXPECT_EQ(save("", "x").error().message, "磁盘版本已更改，请另存副本");
