@@ -29,6 +29,7 @@ Result<std::unique_ptr<LanServer>> LanServer::start(std::shared_ptr<ShowState> s
     auto strand = asio::make_strand(server->m_context);
     server->m_acceptor = std::make_unique<tcp::acceptor>(strand);
     server->m_stop_timer = std::make_unique<asio::steady_timer>(strand);
+    server->m_retry_timer = std::make_unique<asio::steady_timer>(strand);
     boost::system::error_code error;
     tcp::endpoint endpoint(address, 0);
     server->m_acceptor->open(endpoint.protocol(), error);
@@ -54,7 +55,16 @@ void LanServer::accept()
     m_acceptor->async_accept(asio::make_strand(m_context), [this](boost::system::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || !m_acceptor->is_open())
             return;
-        if (!error) {
+        if (error) {
+            // Out of descriptors or similar: back off instead of spinning on the error.
+            m_retry_timer->expires_after(std::chrono::milliseconds(50));
+            m_retry_timer->async_wait([this](boost::system::error_code waited) {
+                if (!waited && m_acceptor->is_open())
+                    accept();
+            });
+            return;
+        }
+        {
             // Answers are small and latency-bound; don't let Nagle hold them back.
             boost::system::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
@@ -71,6 +81,7 @@ void LanServer::shutdown()
     asio::post(m_acceptor->get_executor(), [this] {
         boost::system::error_code ignored;
         m_acceptor->close(ignored);
+        m_retry_timer->cancel();
         m_stop_timer->expires_after(stop_grace);
         m_stop_timer->async_wait([this](boost::system::error_code) { m_context.stop(); });
     });

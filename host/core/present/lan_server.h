@@ -42,6 +42,7 @@ private:
     boost::asio::io_context m_context { worker_count };
     std::unique_ptr<boost::asio::ip::tcp::acceptor> m_acceptor;
     std::unique_ptr<boost::asio::steady_timer> m_stop_timer;
+    std::unique_ptr<boost::asio::steady_timer> m_retry_timer;
     std::shared_ptr<LanRoutes> m_routes;
     std::string m_host_string;
     unsigned short m_port { 0 };
