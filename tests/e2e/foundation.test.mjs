@@ -117,13 +117,27 @@ test('run modes: --mcp anywhere opens no window; --MCP opens the editor', async 
 
 test('a second launch hands its arguments and folder to the first instance', async (t) => {
   await withApp(t, { singleInstance: true }, async (app) => {
+    // The editor empties the queue itself when `document-open` arrives; keep what it read.
+    await app.execute(`
+      window.__queued = [];
+      const channel = window.webkit.messageHandlers.host;
+      const post = channel.postMessage.bind(channel);
+      channel.postMessage = (message) => {
+        const answer = post(message);
+        if (message && message.cmd === 'document_open_queue') answer.then((paths) => window.__queued.push(...paths));
+        return answer;
+      };`);
+    await app.recordEvents();
     const folder = tempFolder();
     writeFileSync(join(folder, 'second.quillmark'), '{}');
     const second = launch(['second.quillmark'], { appdata: app.appdata, cwd: folder, env: { QUILLMARK_SINGLE_INSTANCE: '1' } });
     const result = await second.exited;
     assert.equal(result.code, 0, second.output.stderr);
     assert.equal((await app.xWindows('Quillmark')).length, 1, 'no second main window');
+    await app.waitFor(async () => (await app.events()).some((e) => e.event === 'document-open'), { what: 'document-open' });
     const queue = await app.waitFor(async () => {
+      const read = await app.execute('return window.__queued');
+      if (read.length > 0) return read;
       const answer = await app.invoke('document_open_queue');
       return answer.ok && answer.value.length > 0 ? answer.value : null;
     }, { what: 'the queued drawing' });
