@@ -29,12 +29,29 @@ function wave(x, y, length = 240, steps = 24) {
   }));
 }
 
+/** The window title names the drawing ("… — Quillmark"). */
+const windowTitle = (app) => app.execute('return document.title');
+
+/** Where the page sees the X pointer, relative to where it was sent (window decorations differ). */
+let offset = [0, 0];
+async function calibrate(app) {
+  await app.execute(`window.addEventListener('pointermove', (e) => { window.__e2ePointer = [e.clientX, e.clientY]; }, true);`);
+  await app.pointer([{ move: [400, 300], pause: 50 }, { move: [401, 301], pause: 100 }], await windowTitle(app));
+  const seen = await app.execute('return window.__e2ePointer');
+  offset = [seen[0] - 401, seen[1] - 301];
+}
+
+async function send(app, steps) {
+  const shifted = steps.map((s) => (s.move ? { ...s, move: [s.move[0] - offset[0], s.move[1] - offset[1]] } : s));
+  await app.pointer(shifted, await windowTitle(app));
+}
+
 async function drag(app, points, { shift = false } = {}) {
   const [first, ...rest] = points;
   const steps = [first, { down: 1, pause: 30 }, ...rest, { up: 1, pause: 60 }];
   if (shift) steps.splice(1, 0, { keydown: 'shift' });
   if (shift) steps.push({ keyup: 'shift' });
-  await app.pointer(steps);
+  await send(app, steps);
 }
 
 async function expectObjects(app, count, what) {
@@ -45,7 +62,12 @@ test('drawing tools leave their records in the saved file', async (t) => {
   await withApp(t, { appdata: blankStartAppdata() }, async (app) => {
     await app.waitFor(() => app.execute('return !!window.__quillmarkEngine && window.__quillmarkEngine.tool === "pen"'),
       { what: 'the editor with the pen' });
-    await app.activate();
+    await app.activate(await windowTitle(app));
+    await calibrate(app);
+    // Brush fallbacks say why on the console; keep those lines for the failure message.
+    await app.execute(`window.__e2eWarnings = [];
+      const warn = console.warn.bind(console);
+      console.warn = (...args) => { window.__e2eWarnings.push(args.map(String).join(' ')); warn(...args); };`);
     const canvas = await app.execute(`
       const r = window.__quillmarkEngine.canvas.upperCanvasEl.getBoundingClientRect();
       return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) };`);
@@ -55,12 +77,22 @@ test('drawing tools leave their records in the saved file', async (t) => {
     await app.key('ctrl+i');
     await app.waitFor(() => app.execute('return !!document.querySelector(\'.qi-color [data-token="sage"]\')?.offsetParent'),
       { what: 'the inspector' });
-    const swatch = await app.execute(`
+    // The panel slides in; aim once it has settled.
+    const swatchCentre = () => app.execute(`
       const r = document.querySelector('.qi-color [data-token="sage"]').getBoundingClientRect();
       return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
-    await app.pointer([{ move: swatch }, { click: 1, pause: 100 }]);
-    await app.key('Escape');
-    assert.equal(await app.execute('return window.__quillmarkEngine.style.colorToken'), 'sage');
+    let swatch = await swatchCentre();
+    for (;;) {
+      await sleep(150);
+      const next = await swatchCentre();
+      if (next[0] === swatch[0] && next[1] === swatch[1]) break;
+      swatch = next;
+    }
+    await send(app, [{ move: swatch }, { click: 1, pause: 100 }]);
+    await app.waitFor(async () => (await app.execute('return window.__quillmarkEngine.style.colorToken')) === 'sage',
+      { what: 'the smart colour sage' });
+    await app.screenshot('drawing-tools-0-inspector');
+    await app.key('ctrl+i');
 
     const brushes = ['normal', 'marker', 'pencil', 'watercolor', 'fountain'];
     for (const [i, kind] of brushes.entries()) {
@@ -84,13 +116,13 @@ test('drawing tools leave their records in the saved file', async (t) => {
     await expectObjects(app, 9, 'shapes');
 
     await app.key('t');
-    await app.pointer([at(480, 360), { click: 1, pause: 150 }]);
+    await send(app, [at(480, 360), { click: 1, pause: 150 }]);
     await app.key('H', 'i', 'Escape');
     await expectObjects(app, 10, 'text');
     assert.equal(await app.execute('return window.__quillmarkEngine.tool'), 'select');
 
     await app.execute('window.__quillmarkEngine.setTool("magnet")');
-    await app.pointer([at(640, 360), { click: 1, pause: 150 }]);
+    await send(app, [at(640, 360), { click: 1, pause: 150 }]);
     await expectObjects(app, 11, 'magnet');
 
     await app.key('e');
@@ -106,15 +138,6 @@ test('drawing tools leave their records in the saved file', async (t) => {
     const doc = JSON.parse(readFileSync(file, 'utf8'));
     const records = doc.json.objects;
     assert.equal(records.length, 12);
-
-    const strokes = records.slice(0, 5);
-    assert.deepEqual(strokes.map((r) => r.driftpadBrushKind), brushes);
-    assert.deepEqual(strokes.map((r) => r.type), ['Path', 'Image', 'Image', 'Image', 'Path']);
-    for (const r of strokes) {
-      assert.equal(r.driftpadKind, 'stroke');
-      assert.equal(r.driftpadColorToken, 'sage');
-      assert.equal(r.driftpadColor, '#4d735c');
-    }
 
     const [rect, square, ellipse, circle] = records.slice(5, 9);
     for (const r of [rect, square, ellipse, circle]) {
@@ -146,5 +169,16 @@ test('drawing tools leave their records in the saved file', async (t) => {
     assert.equal(eraser.globalCompositeOperation, 'destination-out');
     assert.equal(eraser.strokeWidth, 10);
     assert.equal(eraser.driftpadBrushKind, undefined);
+
+    // Strokes last: a brush that falls back to a vector path names its reason on the console.
+    const strokes = records.slice(0, 5);
+    const warnings = await app.execute('return window.__e2eWarnings');
+    assert.deepEqual(strokes.map((r) => r.driftpadBrushKind), brushes, `console warnings: ${warnings.join(' | ')}`);
+    assert.deepEqual(strokes.map((r) => r.type), ['Path', 'Image', 'Image', 'Image', 'Path']);
+    for (const r of strokes) {
+      assert.equal(r.driftpadKind, 'stroke');
+      assert.equal(r.driftpadColorToken, 'sage');
+      assert.equal(r.driftpadColor, '#4d735c');
+    }
   });
 });
