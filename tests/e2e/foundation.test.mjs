@@ -71,7 +71,7 @@ test('F11 toggles full screen in the host; Ctrl+W in the settings window closes 
   await withApp(t, {}, async (app) => {
     const main = await app.currentHandle();
     await app.recordEvents();
-    await app.activate('Quillmark');
+    await app.activate();
     const before = await app.execute('return window.innerHeight');
     await app.key('F11');
     await app.waitFor(async () => (await app.execute('return window.innerHeight')) > before, { what: 'full screen' });
@@ -104,7 +104,7 @@ test('run modes: --mcp anywhere opens no window; --MCP opens the editor', async 
     while (!found && Date.now() < deadline) {
       const { execFileSync } = await import('node:child_process');
       try {
-        found = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Quillmark$']).toString().trim().length > 0;
+        found = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '(^| — )Quillmark$']).toString().trim().length > 0;
       } catch {}
       await sleep(200);
     }
@@ -133,7 +133,7 @@ test('a second launch hands its arguments and folder to the first instance', asy
     const second = launch(['second.quillmark'], { appdata: app.appdata, cwd: folder, env: { QUILLMARK_SINGLE_INSTANCE: '1' } });
     const result = await second.exited;
     assert.equal(result.code, 0, second.output.stderr);
-    assert.equal((await app.xWindows('Quillmark')).length, 1, 'no second main window');
+    assert.equal((await app.xWindows()).length, 1, 'no second main window');
     await app.waitFor(async () => (await app.events()).some((e) => e.event === 'document-open'), { what: 'document-open' });
     const queue = await app.waitFor(async () => {
       const read = await app.execute('return window.__queued');

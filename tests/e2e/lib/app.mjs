@@ -215,10 +215,14 @@ export class App {
     return readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
   }
 
-  /** The X window ids whose title matches exactly. */
+  /**
+   * The visible X window ids whose title matches exactly; without a title, the main
+   * window, whose title is "Quillmark" or "<drawing> — Quillmark".
+   */
   async xWindows(title) {
+    const pattern = title === undefined ? '(^| — )Quillmark$' : `^${title}$`;
     try {
-      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]);
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', pattern]);
       return stdout.split('\n').filter(Boolean);
     } catch {
       return [];
@@ -226,23 +230,35 @@ export class App {
   }
 
   /** Screen position of the page's (0, 0) in the window with that title. */
-  async pageOrigin(title = 'Quillmark') {
+  async pageOrigin(title) {
     const [id] = await this.xWindows(title);
     if (!id) throw new Error(`no X window titled ${title}`);
     const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', id]);
     const geometry = Object.fromEntries(stdout.split('\n').filter(Boolean).map((line) => line.split('=')));
     const inner = await this.execute('return [window.innerWidth, window.innerHeight]');
     // The menu bar sits above the web view; the view fills the rest of the client area.
-    return { id, x: Number(geometry.X), y: Number(geometry.Y) + Number(geometry.HEIGHT) - inner[1] };
+    const guess = { x: Number(geometry.X), y: Number(geometry.Y) + Number(geometry.HEIGHT) - inner[1] };
+    // Window decorations differ between window managers: check where the page sees the pointer.
+    await this.execute(`window.__e2eSeen = null;
+      window.addEventListener('pointermove', (e) => { window.__e2eSeen = [e.clientX, e.clientY]; }, { capture: true, once: true });`);
+    const probe = [Math.round(inner[0] / 2), Math.round(inner[1] / 2)];
+    await run('xdotool', ['mousemove', String(guess.x + probe[0] - 1), String(guess.y + probe[1] - 1)]);
+    await run('xdotool', ['mousemove', String(guess.x + probe[0]), String(guess.y + probe[1])]);
+    const seen = await this.waitFor(() => this.execute('return window.__e2eSeen'), { timeout: 3000, what: 'the pointer probe' }).catch(() => null);
+    if (seen) {
+      guess.x += probe[0] - seen[0];
+      guess.y += probe[1] - seen[1];
+    }
+    return { id, ...guess };
   }
 
-  async activate(title = 'Quillmark') {
+  async activate(title) {
     const [id] = await this.xWindows(title);
     if (id) await run('xdotool', ['windowactivate', '--sync', id]).catch(() => {});
   }
 
   /** Real pointer input: a list of xdotool arguments relative to the page origin. */
-  async pointer(steps, title = 'Quillmark') {
+  async pointer(steps, title) {
     const origin = await this.pageOrigin(title);
     for (const step of steps) {
       if (step.move) {
