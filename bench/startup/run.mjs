@@ -76,7 +76,7 @@ async function measure(name, command, env, ready) {
   return { name, median, memory };
 }
 
-const common = { NO_AT_BRIDGE: '1', GDK_DEBUG: 'no-portals' };
+const common = { NO_AT_BRIDGE: '1' };
 const app = await measure('quillmark', quillmark, { ...common, QUILLMARK_AUTOMATION: '', QUILLMARK_BENCH_LOG: '1' }, /page booted/);
 const baseline = await measure('bare WebKitGTK window', bare, common, /loaded/);
 for (const result of [app, baseline]) {

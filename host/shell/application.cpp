@@ -35,12 +35,13 @@ bool automation_requested()
     return flag_set("QUILLMARK_AUTOMATION");
 }
 
+// The whole argument list, program path first, as the open queue expects it.
 std::vector<std::string> command_line_arguments(GApplicationCommandLine* command_line)
 {
     int argc = 0;
     char** argv = g_application_command_line_get_arguments(command_line, &argc);
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 0; i < argc; ++i)
         arguments.emplace_back(argv[i]);
     g_strfreev(argv);
     return arguments;

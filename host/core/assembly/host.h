@@ -23,6 +23,7 @@ public:
     app::CommandRegistry const& registry() const { return m_registry; }
     files::Files& files() { return m_files; }
 
+    // Argument lists start with the program path.
     // Once, after the main window exists: queue command-line drawings, start the bridge.
     void setup(std::vector<std::string> const& arguments, std::string const& working_folder);
     void on_second_launch(std::vector<std::string> const& arguments, std::string const& working_folder);

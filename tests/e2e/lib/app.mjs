@@ -41,7 +41,6 @@ function baseEnvironment(appdata, dialogs, extra) {
     QUILLMARK_TEST_OPENER_LOG: join(appdata, 'opener.log'),
     QUILLMARK_LAN_BIND: '127.0.0.1',
     NO_AT_BRIDGE: '1',
-    GDK_DEBUG: 'no-portals',
     GTK_A11Y: 'none',
     ...extra,
   };
