@@ -67,15 +67,16 @@ export function colorizeLuminance(pixels: Uint8ClampedArray, rgb: readonly [numb
 
 export function webgl2Available(): boolean {
   try {
-    const probe = typeof OffscreenCanvas !== 'undefined' ? new OffscreenCanvas(1, 1) : document.createElement('canvas');
-    return probe.getContext('webgl2') !== null;
+    return createSurface(1, 1).getContext('webgl2') !== null;
   } catch {
     return false;
   }
 }
 
+// A page canvas where there is a document: WebKitGTK gives WebGL2 to page canvases
+// but not to OffscreenCanvas.
 function createSurface(width: number, height: number): HTMLCanvasElement | OffscreenCanvas {
-  if (typeof OffscreenCanvas !== 'undefined') return new OffscreenCanvas(width, height);
+  if (typeof document === 'undefined') return new OffscreenCanvas(width, height);
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
