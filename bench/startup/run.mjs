@@ -8,8 +8,9 @@ import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const quillmark = process.env.QUILLMARK_BINARY ?? join(root, 'build', 'quillmark');
-const bare = join(root, 'build', 'bench', 'bare_webkit_window');
+const buildDir = process.env.QUILLMARK_BUILD_DIR ?? join(root, 'build');
+const quillmark = process.env.QUILLMARK_BINARY ?? join(buildDir, 'quillmark');
+const bare = join(buildDir, 'bench', 'bare_webkit_window');
 const runs = Number(process.env.RUNS ?? 10);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
