@@ -6,12 +6,27 @@ import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { withApp, sleep, tempFolder } from './lib/app.mjs';
+import { withApp as withRunningApp, sleep, tempFolder } from './lib/app.mjs';
 
 const run = promisify(execFile);
 const APP_ID = 'app.quillmark.desktop';
 // The main window's title names the drawing: "Untitled — Quillmark".
 const TITLE = '.* — Quillmark';
+
+/**
+ * The page intercepts the window's close to ask about unsaved drawings; a test
+ * that ends with dirty drawings destroys the window as the page does after
+ * the user chose to discard them.
+ */
+function withApp(t, options, body) {
+  return withRunningApp(t, options, async (app) => {
+    try {
+      await body(app);
+    } finally {
+      await app.execute("window.webkit.messageHandlers.shell.postMessage({ op: 'destroy' })").catch(() => {});
+    }
+  });
+}
 
 /** An application data folder whose settings speak English and start on a blank drawing. */
 function appdataWith(settings = {}) {
@@ -61,12 +76,51 @@ async function pan(app) {
   await app.pointer([{ move: [500, 380] }, { wheel: 'down', repeat: 2 }], TITLE);
 }
 
+/**
+ * A real click at a point of the page. The pointer is moved there once and
+ * the page reports where it arrived, so the click corrects for the window
+ * frame however the window manager drew it.
+ */
+async function clickAt(app, x, y) {
+  await app.execute(`window.__e2ePointer = null;
+    if (!window.__e2eTracking) {
+      window.__e2eTracking = true;
+      document.addEventListener('pointermove', (e) => { window.__e2ePointer = [e.clientX, e.clientY]; }, true);
+    }`);
+  await app.pointer([{ move: [x - 3, y - 3], pause: 50 }, { move: [x, y], pause: 150 }], TITLE);
+  const arrived = await app.waitFor(() => app.execute('return window.__e2ePointer'), { what: 'the pointer in the page' });
+  await app.pointer([{ move: [2 * x - arrived[0], 2 * y - arrived[1]] }, { click: 1, pause: 150 }], TITLE);
+}
+
+/** Gives the window the keyboard with a real click on the empty part of the tab bar. */
+async function focusPage(app) {
+  await app.activate(TITLE);
+  const [x, y] = await app.execute(`
+    const r = document.querySelector('.topbar-spacer').getBoundingClientRect();
+    return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
+  await clickAt(app, x, y);
+}
+
 /** A real click on the tab at that index of the strip. */
 async function clickTab(app, index) {
   const [x, y] = await app.execute(`
     const r = document.querySelectorAll('.tab')[arguments[0]].getBoundingClientRect();
     return [Math.round(r.left + 20), Math.round(r.top + r.height / 2)];`, [index]);
-  await app.pointer([{ move: [x, y] }, { click: 1, pause: 100 }], TITLE);
+  await clickAt(app, x, y);
+}
+
+/** Every process below the given one (the application and its web processes). */
+async function descendants(pid) {
+  const { stdout } = await run('ps', ['-e', '-o', 'pid=,ppid=']);
+  const children = new Map();
+  for (const line of stdout.split('\n')) {
+    const [child, parent] = line.trim().split(/\s+/).map(Number);
+    if (child) children.set(parent, [...(children.get(parent) ?? []), child]);
+  }
+  const found = [];
+  const walk = (id) => { for (const child of children.get(id) ?? []) { found.push(child); walk(child); } };
+  walk(pid);
+  return found;
 }
 
 async function waitState(app, check, what) {
@@ -80,8 +134,8 @@ test('autosave after the last change, the conflict block, Save Copy, and Mod+S o
   const folder = tempFolder('quillmark-drawings-');
   const study = join(folder, 'study.quillmark');
   await withApp(t, { appdata: appdataWith() }, async (app) => {
-    await app.activate(TITLE);
     await waitState(app, (s) => s.tabs.join() === 'Untitled', 'an untitled drawing');
+    await focusPage(app);
 
     // First save asks where to put the drawing.
     app.scriptDialogs(study);
@@ -144,8 +198,8 @@ test('autosave after the last change, the conflict block, Save Copy, and Mod+S o
 test('quitting with three dirty drawings asks once; Save All stops at a cancelled dialog', async (t) => {
   const folder = tempFolder('quillmark-drawings-');
   await withApp(t, { appdata: appdataWith() }, async (app) => {
-    await app.activate(TITLE);
     await waitState(app, (s) => s.tabs.length === 1, 'the first tab');
+    await focusPage(app);
     await app.key('ctrl+t');
     await app.key('ctrl+t');
     await waitState(app, (s) => s.tabs.length === 3, 'three tabs');
@@ -178,8 +232,8 @@ test('an unbound drawing survives a killed process as a recovered draft', async 
     await pan(app);
     await waitState(app, (s) => s.status === 'Draft recovered', 'the draft written by the autosave');
     assert.ok(existsSync(join(appdata, APP_ID, 'current-draft.json')));
-    const { stdout } = await run('ps', ['-o', 'pid=', '--ppid', String(app.driver.pid)]);
-    for (const pid of stdout.split('\n').map((line) => Number(line.trim())).filter(Boolean)) process.kill(pid, 'SIGKILL');
+    // The crash: the application and its web processes die at once.
+    for (const pid of await descendants(app.driver.pid)) process.kill(pid, 'SIGKILL');
   });
   await withApp(t, { appdata }, async (app) => {
     const state = await waitState(app, (s) => s.tabs.length === 1, 'the recovered tab');
@@ -201,8 +255,8 @@ test('a version 3 drawing opens unbound; the tab limit and pristine reuse', asyn
   writeFileSync(a, drawingText(4));
   writeFileSync(b, drawingText(4));
   await withApp(t, { appdata: appdataWith({ maxOpenTabs: 2 }) }, async (app) => {
-    await app.activate(TITLE);
     await waitState(app, (s) => s.tabs.join() === 'Untitled', 'a pristine drawing');
+    await focusPage(app);
     app.scriptDialogs(old);
     await app.key('ctrl+o');
     const opened = await waitState(app, (s) => s.tabs.join() === 'old', 'the old drawing in the pristine tab');
