@@ -164,6 +164,8 @@ test('the canvas view follows real wheel, Ctrl+wheel and Space-drag input', asyn
     // With Space released a plain drag is the pen again, not a pan.
     await app.pointer([{ move: from, pause: 50 }, { down: 1, pause: 50 }, { move: [from[0] + 60, from[1] + 20], pause: 50 }, { move: [from[0] + 120, from[1] + 40], pause: 50 }, { up: 1, pause: 200 }], title);
     assert.deepEqual(await view(app), panned, 'a plain drag leaves the view');
+    await app.waitFor(async () => (await app.execute('return window.__quillmarkEngine.canvas.getObjects().length')) === objects + 1,
+      { what: 'the plain drag to draw a stroke' });
     await app.screenshot('canvas-view-after-input');
   });
 });
