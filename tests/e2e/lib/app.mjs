@@ -2,7 +2,7 @@
 // and drives it: scripts in the page, screenshots through WebDriver, real pointer and
 // key input through xdotool (WebDriver here cannot synthesise input).
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, writeFileSync, mkdirSync, readFileSync, existsSync, appendFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, mkdirSync, readFileSync, existsSync, appendFileSync, readdirSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
@@ -26,6 +26,18 @@ async function freePort() {
     });
     server.on('error', reject);
   });
+}
+
+function childPids(parent) {
+  const pids = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === parent) pids.push(Number(entry));
+    } catch {}
+  }
+  return pids;
 }
 
 export function tempFolder(prefix = 'quillmark-e2e-') {
@@ -286,9 +298,17 @@ export class App {
   }
 
   async stop() {
+    // The editor may hold its window open over unsaved drawings; end the application
+    // the way the desktop does (SIGTERM runs its normal exit step), then the driver.
+    const launched = childPids(this.driver.pid);
     try {
       if (this.sessionId) await this.#request('DELETE', this.session(''));
     } catch {}
+    for (const pid of launched) {
+      try {
+        process.kill(pid, 'SIGTERM');
+      } catch {}
+    }
     this.driver.kill('SIGTERM');
     await sleep(200);
   }
