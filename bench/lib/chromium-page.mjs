@@ -1,0 +1,75 @@
+// Shared by the page benchmarks: bundles a benchmark page module with the pages'
+// own Vite and Fabric, and opens it in Debian's Chromium with a fresh profile.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const pages = resolve(dirname(fileURLToPath(import.meta.url)), '../../pages');
+const require = createRequire(join(pages, 'package.json'));
+const { build } = await import(require.resolve('vite'));
+const { chromium } = require('playwright-core');
+
+export const arg = (name, fallback) => {
+  const i = process.argv.indexOf(name);
+  return i >= 0 ? process.argv[i + 1] : fallback;
+};
+
+export const percentile = (values, q) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+};
+
+/**
+ * Builds `entry` as an IIFE exposing `globalName` and loads it into an empty page.
+ * Returns {page, close}; close() ends the browser and removes the temporary folders
+ * (the bundle stays with --keep).
+ */
+export async function openBenchPage(entry, globalName) {
+  const out = mkdtempSync(join(tmpdir(), 'bench-bundle-'));
+  const profile = mkdtempSync(join(tmpdir(), 'bench-profile-'));
+  const cleanup = () => {
+    if (process.argv.includes('--keep')) console.log('kept', out);
+    else rmSync(out, { recursive: true, force: true });
+    rmSync(profile, { recursive: true, force: true });
+  };
+  try {
+    await build({
+      configFile: false,
+      root: pages,
+      logLevel: 'warn',
+      resolve: { alias: { fabric: require.resolve('fabric') } },
+      build: {
+        outDir: out,
+        emptyOutDir: true,
+        minify: false,
+        lib: { entry, formats: ['iife'], name: globalName, fileName: () => 'bench.js' },
+      },
+    });
+    const browser = await chromium.launchPersistentContext(profile, {
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      viewport: { width: 1280, height: 720 },
+      args: [
+        '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+        '--disable-component-update', '--disable-sync',
+      ],
+    });
+    const page = await browser.newPage();
+    page.on('crash', () => console.error('bench: the page crashed'));
+    page.on('console', (m) => { if (m.type() === 'error') console.error('page:', m.text()); });
+    await page.setContent('<!doctype html><html><body style="margin:0"></body></html>');
+    await page.addScriptTag({ path: join(out, 'bench.js') });
+    return {
+      page,
+      async close() {
+        await browser.close();
+        cleanup();
+      },
+    };
+  } catch (error) {
+    cleanup();
+    throw error;
+  }
+}
