@@ -78,22 +78,47 @@ function objectCount(object: FabricObject): number {
   return 1 + children.reduce((n, child) => n + objectCount(child), 0) + clip;
 }
 
-/** Whether reviving the record may load an image (the only slow, abortable part). */
-function mayLoad(value: unknown): boolean {
-  if (!value || typeof value !== 'object') return false;
-  if (Array.isArray(value)) return value.some(mayLoad);
-  for (const key in value) {
-    if (key === 'src' || key === 'source') return true;
-    const child = (value as Rec)[key];
-    if (child && typeof child === 'object' && mayLoad(child)) return true;
-  }
-  return false;
+const plainPrototypes = new Set<unknown>([Object.prototype, null]);
+
+/**
+ * Copies a record already passed by `unsafeReason` (acyclic, bounded) and
+ * notes whether reviving it may load an image (the only slow, abortable
+ * part). Plain JSON shapes are copied directly, several times faster than
+ * structuredClone; anything else goes through structuredClone for its rules.
+ */
+function copyRecord(record: Rec): { copy: Rec; mayLoad: boolean } {
+  let mayLoad = false;
+  let plain = true;
+  const copy = (value: unknown): unknown => {
+    if (!value || typeof value !== 'object') {
+      if (typeof value === 'function' || typeof value === 'symbol' || typeof value === 'bigint') plain = false;
+      return value;
+    }
+    if (Array.isArray(value)) {
+      if (Object.getPrototypeOf(value) !== Array.prototype) plain = false;
+      const out = new Array(value.length);
+      for (let i = 0; i < value.length; i++) if (i in value) out[i] = copy(value[i]);
+      return out;
+    }
+    if (!plainPrototypes.has(Object.getPrototypeOf(value))) {
+      plain = false;
+      return value;
+    }
+    const out: Rec = {};
+    for (const key of Object.keys(value)) {
+      if (key === 'src' || key === 'source') mayLoad = true;
+      out[key] = copy((value as Rec)[key]);
+    }
+    return out;
+  };
+  const result = copy(record) as Rec;
+  return plain ? { copy: result, mayLoad } : { copy: structuredClone(record), mayLoad: true };
 }
 
-async function reviveOne(record: Rec, signal: AbortSignal): Promise<FabricObject> {
+async function reviveOne(record: Rec, signal: AbortSignal, mayLoad: boolean): Promise<FabricObject> {
   if (typeof record.type !== 'string' || !classRegistry.has(record.type)) throw new RecordError('Object unavailable');
   // Every signal listener costs a linear removal; only image loads need one.
-  const [object] = await util.enlivenObjects<FabricObject>([record], mayLoad(record) ? { signal } : {});
+  const [object] = await util.enlivenObjects<FabricObject>([record], mayLoad ? { signal } : {});
   if (!object) throw new RecordError('Object unavailable');
   return object;
 }
@@ -107,7 +132,7 @@ async function readRecord(raw: unknown, legacy: 1 | 2 | null, signal: AbortSigna
     if (!isRecord(raw)) throw new RecordError('Invalid object');
     if (legacy) {
       const conversion: LegacyConversion = convertLegacyItem(raw, legacy);
-      const object = await reviveOne(conversion.record, signal);
+      const object = await reviveOne(conversion.record, signal, 'src' in conversion.record);
       if (conversion.fitTo && object instanceof FabricImage) {
         object.set({
           scaleX: conversion.fitTo.width / Math.max(1, object.width),
@@ -117,9 +142,9 @@ async function readRecord(raw: unknown, legacy: 1 | 2 | null, signal: AbortSigna
       return { object, partial: false };
     }
     if (typeof raw.type !== 'string') throw new RecordError('Missing object type');
-    const record = structuredClone(raw);
+    const { copy: record, mayLoad } = copyRecord(raw);
     const changed = sanitizeRecord(record);
-    const object = await reviveOne(record, signal);
+    const object = await reviveOne(record, signal, mayLoad);
     // Groups drop children that fail to revive; that is a partial read.
     const nestedLoss = objectCount(object) < recordCount(record);
     return { object, partial: changed || nestedLoss };

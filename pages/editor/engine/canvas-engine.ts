@@ -186,7 +186,10 @@ export class CanvasEngine {
   /** Sets the view; a completed change also marks the document changed. */
   setView(view: View, completed = true): void {
     const large = this.canvas.getObjects().length >= PREVIEW_MIN_OBJECTS;
-    if (large && !this.preview.active) this.preview.begin(this.view);
+    // With a redraw still pending (just loaded or edited) the screen is stale:
+    // drawing once at the new view beats drawing the old one for a bitmap.
+    const pending = !!(this.canvas as unknown as { nextRenderHandle?: number }).nextRenderHandle;
+    if (large && !this.preview.active && !pending) this.preview.begin(this.view);
     this.canvas.setViewportTransform([view.zoom, 0, 0, view.zoom, view.x, view.y]);
     if (this.preview.active) {
       this.preview.draw(view);

@@ -1,4 +1,4 @@
-import { FabricImage, FabricObject } from 'fabric';
+import { FabricImage, FabricObject, Textbox, controlsUtils } from 'fabric';
 
 let applied = false;
 
@@ -13,4 +13,11 @@ export function applyRenderDefaults(): void {
   applied = true;
   FabricObject.ownDefaults.objectCaching = false;
   FabricImage.ownDefaults.objectCaching = true;
+  // The library builds nine fresh control handlers for every object; nothing
+  // here customises them per object (visibility lives on the object), so one
+  // set per class spares a load of ten thousand objects ~180,000 allocations.
+  const objectControls = controlsUtils.createObjectDefaultControls();
+  const textboxControls = controlsUtils.createTextboxDefaultControls();
+  FabricObject.createControls = () => ({ controls: objectControls });
+  Textbox.createControls = () => ({ controls: textboxControls });
 }
