@@ -40,6 +40,15 @@ function childPids(parent) {
   return pids;
 }
 
+function isZombie(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
+  } catch {
+    return true;
+  }
+}
+
 export function tempFolder(prefix = 'quillmark-e2e-') {
   return mkdtempSync(join(tmpdir(), prefix));
 }
@@ -299,16 +308,19 @@ export class App {
 
   async stop() {
     // The editor may hold its window open over unsaved drawings; end the application
-    // the way the desktop does (SIGTERM runs its normal exit step), then the driver.
+    // the way the desktop does (SIGTERM runs its normal exit step) and let it finish
+    // before the driver goes.
     const launched = childPids(this.driver.pid);
-    try {
-      if (this.sessionId) await this.#request('DELETE', this.session(''));
-    } catch {}
     for (const pid of launched) {
       try {
         process.kill(pid, 'SIGTERM');
       } catch {}
     }
+    const deadline = Date.now() + 10000;
+    while (launched.some((pid) => existsSync(`/proc/${pid}`) && !isZombie(pid)) && Date.now() < deadline) await sleep(50);
+    try {
+      if (this.sessionId) await this.#request('DELETE', this.session(''));
+    } catch {}
     this.driver.kill('SIGTERM');
     await sleep(200);
   }
