@@ -5,7 +5,7 @@ import { MarkerRaster, markerPixelRatio, type Rect } from './marker-raster';
 import { NaturalMediaEngine, colorizeLuminance, naturalMediaMargin, type NaturalMediaKind } from './natural-media';
 import { StrokeSampler, nextStrokeNumber, pointerPressure, randomStrokeSeed, samplingRule } from './sampling';
 import type { LiveStroke, Point, StrokeKind, StrokeSample, ViewTransform } from './types';
-import { smoothStrokePath, traceMidpointCurve } from './vector-path';
+import { extentOf, smoothStrokePath, traceMidpointCurve } from './vector-path';
 
 export interface BrushStyle {
   kind: StrokeKind;
@@ -484,16 +484,7 @@ function withSecondSample<T extends StrokeSample>(samples: readonly T[], offset:
 }
 
 function boundsOf(points: readonly Point[], margin: number): Rect {
-  let minX = Infinity;
-  let minY = Infinity;
-  let maxX = -Infinity;
-  let maxY = -Infinity;
-  for (const p of points) {
-    minX = Math.min(minX, p.x);
-    minY = Math.min(minY, p.y);
-    maxX = Math.max(maxX, p.x);
-    maxY = Math.max(maxY, p.y);
-  }
+  const { minX, minY, maxX, maxY } = extentOf(points);
   return { x: minX - margin, y: minY - margin, width: maxX - minX + 2 * margin, height: maxY - minY + 2 * margin };
 }
 

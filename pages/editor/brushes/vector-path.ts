@@ -39,7 +39,8 @@ export function smoothStrokePath(points: readonly Point[], width: number): PathC
   return path;
 }
 
-function isClick(points: readonly Point[]): boolean {
+/** The smallest and largest coordinates of a point list. */
+export function extentOf(points: readonly Point[]): { minX: number; minY: number; maxX: number; maxY: number } {
   let minX = Infinity;
   let minY = Infinity;
   let maxX = -Infinity;
@@ -50,6 +51,11 @@ function isClick(points: readonly Point[]): boolean {
     minY = Math.min(minY, p.y);
     maxY = Math.max(maxY, p.y);
   }
+  return { minX, minY, maxX, maxY };
+}
+
+function isClick(points: readonly Point[]): boolean {
+  const { minX, minY, maxX, maxY } = extentOf(points);
   return maxX - minX < 0.001 && maxY - minY < 0.001;
 }
 
