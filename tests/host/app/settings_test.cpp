@@ -1,4 +1,5 @@
 #include "fake_platform.h"
+#include "file_bytes.h"
 
 #include "app/app_commands.h"
 #include "app/settings.h"
@@ -14,26 +15,14 @@ using namespace quillmark::app;
 using quillmark::testing::FakePlatform;
 using quillmark::testing::ScopedAppData;
 using quillmark::testing::TemporaryFolder;
+using quillmark::testing::read_bytes;
+using quillmark::testing::write_bytes;
 
 namespace {
 
 Json defaults_record()
 {
     return settings_to_json(AppSettings {});
-}
-
-std::string read_file(std::filesystem::path const& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
-void write_file(std::filesystem::path const& path, std::string const& text)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 struct SettingsCommands : ::testing::Test {
@@ -86,7 +75,7 @@ TEST_F(SettingsCommands, SaveNormalisesStoresInOrderAndAnnounces)
     EXPECT_EQ(result.value()["appearance"], "light");
     EXPECT_EQ(result.value()["chromeTheme"], "light");
 
-    EXPECT_EQ(read_file(file),
+    EXPECT_EQ(read_bytes(file),
         "{\n  \"launchMode\": \"launcher\",\n  \"appearance\": \"light\",\n  \"chromeTheme\": \"light\",\n"
         "  \"language\": \"auto\",\n  \"defaultBackground\": \"paper\",\n  \"showRulers\": false,\n"
         "  \"defaultStrokeWidth\": 1,\n  \"autoSave\": true,\n  \"launcherView\": \"cards\",\n  \"maxOpenTabs\": 100\n}");
@@ -129,7 +118,7 @@ TEST(SettingsNormalise, ClampsAndKeepsKnownValues)
 TEST_F(SettingsCommands, LoadRules)
 {
     // Load does not clamp, applies the paper rule, fills the three optional members.
-    write_file(file, R"({"launchMode":"blank","appearance":"dark","defaultBackground":"lined","showRulers":true,
+    write_bytes(file, R"({"launchMode":"blank","appearance":"dark","defaultBackground":"lined","showRulers":true,
         "defaultStrokeWidth":7,"autoSave":false,"launcherView":"list","maxOpenTabs":500,"extra":1})");
     auto loaded = call("get_settings", nullptr);
     ASSERT_FALSE(loaded.is_error()) << loaded.error().message;
@@ -146,18 +135,18 @@ TEST_F(SettingsCommands, LoadRules)
              R"({"launchMode":"blank","appearance":"dark","defaultBackground":"grid","showRulers":"yes","defaultStrokeWidth":1,"autoSave":true,"launcherView":"list"})",
              "{not json",
          }) {
-        write_file(file, invalid);
+        write_bytes(file, invalid);
         auto result = call("get_settings", nullptr);
         EXPECT_TRUE(result.is_error()) << invalid;
-        EXPECT_EQ(read_file(file), invalid) << "a bad file is never repaired by a read";
+        EXPECT_EQ(read_bytes(file), invalid) << "a bad file is never repaired by a read";
     }
 }
 
 TEST_F(SettingsCommands, SaveFailsWhenTheDataFolderIsAFile)
 {
     fake.windows.open("main");
-    write_file(file, "{\"old\":true}");
-    write_file(temp.path() / "blocker", "x");
+    write_bytes(file, "{\"old\":true}");
+    write_bytes(temp.path() / "blocker", "x");
     ScopedAppData blocked { temp.path() / "blocker" };
     auto result = call("save_settings", { { "settings", defaults_record() } });
     ASSERT_TRUE(result.is_error());
@@ -177,7 +166,7 @@ TEST_F(SettingsCommands, SaveRejectsAMalformedRecordAsAnArgumentError)
 
 TEST_F(SettingsCommands, OpenSettingsCreatesOnceThenFocuses)
 {
-    write_file(file, serialise_settings([] { AppSettings s; s.appearance = "dark"; return s; }()));
+    write_bytes(file, serialise_settings([] { AppSettings s; s.appearance = "dark"; return s; }()));
     ASSERT_FALSE(call("open_settings", nullptr).is_error());
     ASSERT_FALSE(call("open_settings", nullptr).is_error());
     ASSERT_EQ(fake.windows.created.size(), 1u);

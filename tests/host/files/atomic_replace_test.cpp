@@ -1,4 +1,5 @@
 #include "fake_platform.h"
+#include "file_bytes.h"
 
 #include "files/atomic_replace.h"
 
@@ -10,16 +11,9 @@
 
 using namespace quillmark;
 using quillmark::testing::TemporaryFolder;
+using quillmark::testing::read_bytes;
 
 namespace {
-
-std::string read_file(std::filesystem::path const& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> names_in(std::filesystem::path const& folder)
 {
@@ -37,9 +31,9 @@ TEST(AtomicReplace, CreatesAndReplacesLeavingNoTemporaryFile)
     TemporaryFolder temp;
     auto target = temp.path() / "a.quillmark";
     ASSERT_FALSE(files::atomic_replace(target, "one").is_error());
-    EXPECT_EQ(read_file(target), "one");
+    EXPECT_EQ(read_bytes(target), "one");
     ASSERT_FALSE(files::atomic_replace(target, std::string(100000, 'x')).is_error());
-    EXPECT_EQ(read_file(target).size(), 100000u);
+    EXPECT_EQ(read_bytes(target).size(), 100000u);
     EXPECT_EQ(names_in(temp.path()), std::vector<std::string> { "a.quillmark" });
 }
 

@@ -1,4 +1,5 @@
 #include "fake_platform.h"
+#include "file_bytes.h"
 
 #include "files/atomic_replace.h"
 
@@ -13,16 +14,9 @@
 
 using namespace quillmark;
 using quillmark::testing::TemporaryFolder;
+using quillmark::testing::read_bytes;
 
 namespace {
-
-std::string read_all(std::filesystem::path const& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
 
 // Each version is a distinct 1 MiB pattern, so a mix or a truncation cannot pass.
 std::string version(int n)
@@ -59,7 +53,7 @@ TEST(CrashSafety, KilledWriterLeavesOldOrNewContent)
         ::waitpid(child, &status, 0);
         kills += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 
-        auto content = read_all(target);
+        auto content = read_bytes(target);
         bool whole = content == versions[0] || content == versions[1] || content == versions[2];
         ASSERT_TRUE(whole) << "round " << round << ": " << content.size() << " bytes, starting " << content.substr(0, 16);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_platform.h"
+#include "file_bytes.h"
 
 #include "files/file_commands.h"
 
@@ -11,19 +12,6 @@
 #include <sstream>
 
 namespace quillmark::testing {
-
-inline std::string read_bytes(std::filesystem::path const& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
-inline void write_bytes(std::filesystem::path const& path, std::string const& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 inline std::string canonical_text(std::filesystem::path const& path)
 {
