@@ -81,7 +81,7 @@ private:
     std::map<std::string, AsyncHandler, std::less<>> m_async;
 };
 
-// Validates `raw` (an object, or null/absent for an empty record) against the spec.
+// Validates `raw` (an object, or null/absent for an empty record) against the command's argument list.
 Result<Json> read_arguments(CommandSpec const& spec, Json const& raw);
 std::optional<std::string> caller_rejection(CallerRule rule, std::string const& caller);
 
