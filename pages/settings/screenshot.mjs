@@ -2,28 +2,10 @@
 // faked in the page. Serves the pages from Vite on loopback only.
 //   node settings/screenshot.mjs [output folder]
 
-import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { chromium } from 'playwright';
-import { createServer } from 'vite';
+import { startScreenshotSession } from '../shared/screenshot-session.mjs';
 
-const outDir = resolve(process.argv[2] ?? '/tmp/quillmark-shots');
-mkdirSync(outDir, { recursive: true });
-
-const server = await createServer({
-  root: resolve(import.meta.dirname, '..'),
-  configFile: resolve(import.meta.dirname, '..', 'vite.config.ts'),
-  server: { host: '127.0.0.1', port: 41731, strictPort: false, hmr: false },
-  logLevel: 'warn',
-});
-await server.listen();
-const { port } = server.httpServer.address();
-
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const { outDir, port, browser, close } = await startScreenshotSession();
 
 const shots = [
   { name: 'settings-light', appearance: 'light', language: 'en', tab: 'general' },
@@ -68,6 +50,5 @@ try {
     await context.close();
   }
 } finally {
-  await browser.close();
-  await server.close();
+  await close();
 }

@@ -3,29 +3,10 @@
 // on loopback only.
 //   node editor/shell/screenshot.mjs [output folder]
 
-import { mkdirSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { chromium } from 'playwright';
-import { createServer } from 'vite';
+import { startScreenshotSession } from '../../shared/screenshot-session.mjs';
 
-const outDir = resolve(process.argv[2] ?? '/tmp/quillmark-shots');
-mkdirSync(outDir, { recursive: true });
-const pagesRoot = resolve(import.meta.dirname, '..', '..');
-
-const server = await createServer({
-  root: pagesRoot,
-  configFile: resolve(pagesRoot, 'vite.config.ts'),
-  server: { host: '127.0.0.1', port: 41733, strictPort: false, hmr: false },
-  logLevel: 'warn',
-});
-await server.listen();
-const { port } = server.httpServer.address();
-
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+const { outDir, port, browser, close } = await startScreenshotSession();
 
 const only = process.argv[3];
 const shots = [
@@ -91,6 +72,5 @@ try {
     await context.close();
   }
 } finally {
-  await browser.close();
-  await server.close();
+  await close();
 }
