@@ -27,7 +27,7 @@ public:
     static Result<std::unique_ptr<LanServer>> start(std::shared_ptr<ShowState>, boost::asio::ip::address const&, ViewerAssets);
     ~LanServer();
 
-    // The bound address as the Host header must name it: "192.168.1.5:43121".
+    // The bound address as the Host header must name it: "<address>:<port>", e.g. "127.0.0.1:43121" when bound to loopback.
     std::string const& host_string() const { return m_host_string; }
     unsigned short port() const { return m_port; }
 
