@@ -10,6 +10,8 @@ struct GtkWindows::Entry {
     GtkWindow* window { nullptr };
     WebKitWebView* view { nullptr };
     bool intercept_close { false };
+    // The window's background rule, removed with the window so reopening adds no more.
+    GtkCssProvider* background { nullptr };
 };
 
 namespace {
@@ -153,10 +155,9 @@ Result<void> GtkWindows::create(app::WindowSpec const& spec)
         GdkRGBA colour { spec.background->red / 255.0f, spec.background->green / 255.0f, spec.background->blue / 255.0f, spec.background->alpha / 255.0f };
         webkit_web_view_set_background_color(entry->view, &colour);
         auto css = "window.quillmark-" + spec.label + " { background-color: rgba(" + std::to_string(spec.background->red) + "," + std::to_string(spec.background->green) + "," + std::to_string(spec.background->blue) + ",1); }";
-        GtkCssProvider* provider = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(provider, css.c_str(), -1);
-        gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_unref(provider);
+        entry->background = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(entry->background, css.c_str(), -1);
+        gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(entry->background), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         gtk_widget_add_css_class(window_widget, ("quillmark-" + spec.label).c_str());
     }
     gtk_window_set_child(entry->window, view_widget);
@@ -200,6 +201,11 @@ void GtkWindows::forget(std::string const& label)
         return;
     // The entry must outlive this signal emission; free it once the loop is idle.
     auto* entry = node.mapped().release();
+    if (entry->background) {
+        gtk_style_context_remove_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(entry->background));
+        g_object_unref(entry->background);
+        entry->background = nullptr;
+    }
     m_executor.post_ui([entry] { delete entry; });
     if (m_events)
         m_events->window_destroyed(label);
