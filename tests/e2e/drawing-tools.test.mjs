@@ -5,8 +5,9 @@ import { join } from 'node:path';
 import { withApp, tempFolder, sleep } from './lib/app.mjs';
 
 // Drawing with real X pointer and key input: every brush, shapes with and
-// without Shift, a text, a magnet and an eraser stroke; then the saved file is
-// checked record by record. Screenshots go to tests/e2e/artifacts.
+// without Shift, a text, two magnets from the dock's popover and an eraser
+// stroke; then the saved file is checked record by record. Screenshots go to
+// tests/e2e/artifacts.
 
 const APP_ID = 'app.quillmark.desktop';
 
@@ -54,6 +55,22 @@ async function drag(app, points, { shift = false } = {}) {
   await send(app, steps);
 }
 
+/** The centre of an element once it stops moving (panels slide in), in page pixels. */
+async function settledCentre(app, selector) {
+  const centre = () => app.execute(`
+    const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
+  let at = await centre();
+  for (;;) {
+    await sleep(150);
+    const next = await centre();
+    if (next[0] === at[0] && next[1] === at[1]) return at;
+    at = next;
+  }
+}
+
+const shown = (app, selector) => app.execute(`return !!document.querySelector(${JSON.stringify(selector)})?.offsetParent`);
+
 async function expectObjects(app, count, what) {
   await app.waitFor(async () => (await objectCount(app)) === count, { what: `${what}: ${count} objects` });
 }
@@ -77,17 +94,7 @@ test('drawing tools leave their records in the saved file', async (t) => {
     await app.key('ctrl+i');
     await app.waitFor(() => app.execute('return !!document.querySelector(\'.qi-color [data-token="sage"]\')?.offsetParent'),
       { what: 'the inspector' });
-    // The panel slides in; aim once it has settled.
-    const swatchCentre = () => app.execute(`
-      const r = document.querySelector('.qi-color [data-token="sage"]').getBoundingClientRect();
-      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
-    let swatch = await swatchCentre();
-    for (;;) {
-      await sleep(150);
-      const next = await swatchCentre();
-      if (next[0] === swatch[0] && next[1] === swatch[1]) break;
-      swatch = next;
-    }
+    const swatch = await settledCentre(app, '.qi-color [data-token="sage"]');
     await send(app, [{ move: swatch }, { click: 1, pause: 100 }]);
     await app.waitFor(async () => (await app.execute('return window.__quillmarkEngine.style.colorToken')) === 'sage',
       { what: 'the smart colour sage' });
@@ -121,13 +128,51 @@ test('drawing tools leave their records in the saved file', async (t) => {
     await expectObjects(app, 10, 'text');
     assert.equal(await app.execute('return window.__quillmarkEngine.tool'), 'select');
 
-    await app.execute('window.__quillmarkEngine.setTool("magnet")');
+    // Magnets through the dock button and its popover: a click picks the star
+    // for the canvas, a drag from the heart drops one where it is released.
+    const magnetButton = await settledCentre(app, '.dock [data-action="magnets"]');
+    await send(app, [{ move: magnetButton }, { click: 1, pause: 100 }]);
+    await app.waitFor(() => shown(app, '.magnet-popover'), { what: 'the magnet popover' });
+    const star = await settledCentre(app, '.magnet-popover [data-preset="star"]');
+    await app.screenshot('drawing-tools-magnet-popover');
+    await send(app, [{ move: star }, { click: 1, pause: 150 }]);
+    await app.waitFor(async () => !(await shown(app, '.magnet-popover')), { what: 'the popover closed by a pick' });
+    assert.equal(await app.execute('return window.__quillmarkEngine.tool'), 'magnet');
+    assert.equal(await app.execute('return document.querySelector(\'.dock [data-action="magnets"]\').dataset.active'), 'true');
     await send(app, [at(640, 360), { click: 1, pause: 150 }]);
-    await expectObjects(app, 11, 'magnet');
+    await expectObjects(app, 11, 'star magnet');
+
+    await send(app, [{ move: magnetButton }, { click: 1, pause: 100 }]);
+    await app.waitFor(() => shown(app, '.magnet-popover'), { what: 'the magnet popover again' });
+    const heart = await settledCentre(app, '.magnet-popover [data-preset="heart"]');
+    const drop = [canvas.x + 700, canvas.y + 420];
+    // What the page showed at the release: the preview, and no popover in the way.
+    await app.execute(`window.addEventListener('pointerup', () => {
+      window.__e2eAtDrop = { preview: !!document.querySelector('.magnet-drag-preview'),
+        popover: !!document.querySelector('.magnet-popover').offsetParent };
+    }, { capture: true, once: true });`);
+    // One pointer call from press to release: each call first probes the page with a pointer move.
+    const dragging = send(app, [{ move: heart }, { down: 1, pause: 50 }, { move: [heart[0] + 4, heart[1] - 8], pause: 30 },
+      { move: [heart[0] + 60, heart[1] - 60], pause: 30 }, { move: drop, pause: 1500 }, { up: 1, pause: 150 }]);
+    await app.waitFor(() => app.execute('return !!document.querySelector(".magnet-drag-preview")'), { what: 'the drag preview' });
+    await app.screenshot('drawing-tools-magnet-drag');
+    await dragging;
+    assert.deepEqual(await app.execute('return window.__e2eAtDrop'), { preview: true, popover: false });
+    await expectObjects(app, 12, 'heart magnet');
+    assert.equal(await app.execute('return window.__quillmarkEngine.tool'), 'select');
+    assert.equal(await app.execute('return window.__quillmarkEngine.selectedObjects()[0]?.driftpadMagnet'), 'heart');
+    const dropped = await app.execute(`
+      const engine = window.__quillmarkEngine;
+      const r = engine.canvas.upperCanvasEl.getBoundingClientRect();
+      const c = engine.selectedObjects()[0].getCenterPoint();
+      const { zoom, x, y } = engine.view;
+      return [Math.round(r.left + x + c.x * zoom), Math.round(r.top + y + c.y * zoom)];`);
+    assert.deepEqual(dropped, drop, 'the magnet sits where the pointer released it');
+    await app.screenshot('drawing-tools-magnets');
 
     await app.key('e');
     await drag(app, [at(100, 60), at(160, 160), at(220, 260), at(260, 360)]);
-    await expectObjects(app, 12, 'eraser');
+    await expectObjects(app, 13, 'eraser');
     await app.screenshot('drawing-tools-all');
 
     const file = join(app.appdata, 'tools.quillmark');
@@ -137,7 +182,7 @@ test('drawing tools leave their records in the saved file', async (t) => {
     await sleep(200);
     const doc = JSON.parse(readFileSync(file, 'utf8'));
     const records = doc.json.objects;
-    assert.equal(records.length, 12);
+    assert.equal(records.length, 13);
 
     const [rect, square, ellipse, circle] = records.slice(5, 9);
     for (const r of [rect, square, ellipse, circle]) {
@@ -158,13 +203,15 @@ test('drawing tools leave their records in the saved file', async (t) => {
     assert.equal(text.driftpadColorToken, 'sage');
     assert.equal(text.text, 'Hi');
 
-    const magnet = records[10];
-    assert.equal(magnet.type, 'Group');
-    assert.equal(magnet.driftpadKind, 'magnet');
-    assert.equal(magnet.driftpadMagnet, 'circle');
-    assert.equal(magnet.objects.length, 3);
+    const magnets = records.slice(10, 12);
+    assert.deepEqual(magnets.map((r) => r.driftpadMagnet), ['star', 'heart']);
+    for (const magnet of magnets) {
+      assert.equal(magnet.type, 'Group');
+      assert.equal(magnet.driftpadKind, 'magnet');
+      assert.equal(magnet.objects.length, 3);
+    }
 
-    const eraser = records[11];
+    const eraser = records[12];
     assert.equal(eraser.type, 'Path');
     assert.equal(eraser.globalCompositeOperation, 'destination-out');
     assert.equal(eraser.strokeWidth, 10);

@@ -383,6 +383,10 @@ export class EditorShell {
       button.innerHTML = iconSvg(tool.icon, 18);
       return button;
     }));
+    // Panel buttons that stand for tools (the magnet button) keep aria-pressed for their panel.
+    for (const button of this.layout.root.querySelectorAll<HTMLElement>('[data-dock-mark]')) {
+      button.dataset.active = String(button.dataset.dockMark!.split(' ').includes(current));
+    }
     const swatch = this.layout.styleSwatch;
     const summary = this.styleSummary();
     swatch.style.setProperty('--swatch', summary.color);

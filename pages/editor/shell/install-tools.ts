@@ -6,6 +6,7 @@ import { nudge } from '../tools/nudge';
 import { clampWidth, setWidth } from '../tools/style-actions';
 import { mountInspector, styleSummary } from '../inspector';
 import type { BootedEditor } from './boot';
+import { mountMagnetPopover } from './magnet-popover';
 
 const EDITABLE = 'input, select, textarea, [contenteditable=""], [contenteditable="true"]';
 
@@ -28,6 +29,7 @@ export function connectTools({ shell, documents }: BootedEditor): void {
   signal.addEventListener('abort', () => inspector.dispose());
   const offStyle = onStyleChange(engine, () => shell.renderDock());
   signal.addEventListener('abort', offStyle);
+  mountMagnetPopover(shell);
   documents.placeImage = async (file, point) => { await pasteImage(engine, file, point); };
 
   const onCanvas = (work: () => unknown) => () => (shell.onLauncher ? undefined : work());

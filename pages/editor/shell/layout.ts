@@ -83,13 +83,22 @@ const MARKUP = /* html */ `
     <div class="paper-choices"></div>
     <div class="menu-separator"></div>
     <button class="panel-row" data-action="rulers" data-icon="ruler"><span data-i18n="tool.rulers"></span><kbd>⇧⌘R</kbd></button>
+    <button class="panel-row magnet-follow-zoom" data-action="magnet-follow-zoom" data-icon="magnet" aria-pressed="true" hidden>
+      <span data-i18n="view.magnetFollowZoom"></span><i class="row-switch"></i></button>
     <button class="panel-row" data-action="fit" data-icon="maximize"><span data-i18n="view.fit"></span><kbd>F</kbd></button>
+  </section>
+
+  <section class="panel popover magnet-popover chrome" data-panel="magnet-popover" hidden>
+    <div class="panel-heading" data-i18n="magnet.heading"></div>
+    <div class="magnet-presets"></div>
+    <p class="magnet-hint" data-i18n="magnet.hint"></p>
   </section>
 
   <footer class="bottombar">
     <div class="corner corner-left"></div>
     <div class="dock chrome" role="toolbar">
       <div class="dock-tools"></div>
+      <button class="dock-button magnet-button" data-action="magnets" data-panel-button="magnet-popover" data-dock-mark="magnet" data-i18n-title="magnet.tool" data-i18n-shortcut="M" hidden></button>
       <div class="dock-divider"></div>
       <button class="dock-button style-button" data-action="inspector" data-panel-button="inspector" data-i18n-title="tool.inspector" data-i18n-shortcut="⌘I">
         <span class="style-swatch"></span></button>
@@ -130,6 +139,9 @@ export interface Layout {
   sidebarBody: HTMLElement;
   paperChoices: HTMLElement;
   appearanceToggle: HTMLElement;
+  magnetButton: HTMLElement;
+  magnetPresets: HTMLElement;
+  magnetFollowZoom: HTMLElement;
 }
 
 export function buildLayout(root: HTMLElement): Layout {
@@ -158,5 +170,8 @@ export function buildLayout(root: HTMLElement): Layout {
     sidebarBody: q('.sidebar-body'),
     paperChoices: q('.paper-choices'),
     appearanceToggle: q('.appearance-toggle'),
+    magnetButton: q('.magnet-button'),
+    magnetPresets: q('.magnet-presets'),
+    magnetFollowZoom: q('.magnet-follow-zoom'),
   };
 }

@@ -69,10 +69,10 @@ export class Panels {
     const anchor = name === 'inspector' ? this.root.querySelector<HTMLElement>('.dock') : this.button(name);
     if (!anchor) return;
     const a = anchor.getBoundingClientRect();
-    const p = panel.getBoundingClientRect();
+    const { offsetWidth: width, offsetHeight: height } = panel;
     // The inspector lines up with the dock's right end; popovers centre over their button.
-    const x = name === 'inspector' ? a.right - p.width : a.left + a.width / 2 - p.width / 2;
-    const y = a.top - p.height - 10;
+    const x = name === 'inspector' ? a.right - width : a.left + a.width / 2 - width / 2;
+    const y = a.top - height - 10;
     panel.style.right = 'auto';
     panel.style.bottom = 'auto';
     placeInside(panel, x, y, EDGE);

@@ -14,6 +14,7 @@ const shots = [
   { name: 'editor-dark', appearance: 'dark', chromeTheme: 'dark', language: 'en', sample: true, rulers: true, inspector: true },
   { name: 'editor-light-chrome', appearance: 'light', chromeTheme: 'light', language: 'en', sample: true, menu: true },
   { name: 'editor-ar', appearance: 'light', chromeTheme: 'light', language: 'ar', sample: true, view: true },
+  { name: 'editor-magnets', appearance: 'light', chromeTheme: 'light', language: 'en', sample: true, magnets: true },
   { name: 'editor-start', appearance: 'light', chromeTheme: 'dark', language: 'en' },
   { name: 'editor-unsaved', appearance: 'light', chromeTheme: 'dark', language: 'en', sample: true, quit: true },
 ];
@@ -59,6 +60,7 @@ try {
     if (shot.menu) await page.click('.file-menu-button');
     if (shot.inspector) await page.click('.style-button');
     if (shot.view) await page.click('[data-action="view-menu"]');
+    if (shot.magnets) await page.click('[data-action="magnets"]');
     if (shot.quit) {
       await page.evaluate(() => window.__quillmarkEditor.documents.changed());
       await page.evaluate(() => { void window.__quillmarkEditor.shell.dispatcher.run('quit'); });

@@ -76,7 +76,8 @@ const MENU_ITEMS: { item: TabMenuItem; key: 'tabs.close' | 'tabs.closeOthers' | 
 
 /** Keeps a floating box `margin` px inside the window. */
 export function placeInside(element: HTMLElement, x: number, y: number, margin: number): void {
-  const { width, height } = element.getBoundingClientRect();
+  // Layout size, not the box drawn mid-animation (menus and panels scale in).
+  const { offsetWidth: width, offsetHeight: height } = element;
   const left = Math.max(margin, Math.min(x, window.innerWidth - width - margin));
   const top = Math.max(margin, Math.min(y, window.innerHeight - height - margin));
   element.style.left = `${left}px`;

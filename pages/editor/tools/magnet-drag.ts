@@ -7,6 +7,8 @@ import { toolState } from './tool-state';
 export interface PresetButtonOptions {
   /** After a click chose the preset (the page closes the popover). */
   onPicked?(): void;
+  /** When a press turned into a drag and the preview appeared. */
+  onDragStart?(): void;
   /** After a drag placed a magnet or was cancelled. */
   onDragEnd?(placed: boolean): void;
 }
@@ -52,6 +54,7 @@ export function bindMagnetPresetButton(button: HTMLElement, engine: CanvasEngine
       if (!press || m.pointerId !== press.pointerId) return;
       if (!press.preview && Math.hypot(m.clientX - press.x, m.clientY - press.y) >= MAGNET_DRAG_THRESHOLD) {
         press.preview = showPreview(m.clientX, m.clientY);
+        options.onDragStart?.();
       }
       if (press.preview) {
         press.preview.style.left = `${m.clientX}px`;

@@ -79,12 +79,16 @@ export function needsRescale(current: number, target: number): boolean {
 /** Pointer travel (px) that turns a press on a preset button into a drag. */
 export const MAGNET_DRAG_THRESHOLD = 6;
 
-/** Standalone SVG of a preset, for buttons and the drag preview. */
-export function magnetSvg(id: string, scale = 1): string {
+/**
+ * Standalone SVG of a preset, for buttons and the drag preview. Give copies
+ * that live side by side their own id prefix: a gradient reference resolves
+ * to the first element with its id, which may sit in a hidden popover.
+ */
+export function magnetSvg(id: string, scale = 1, idPrefix = 'qm-magnet'): string {
   const p = magnetPreset(id);
   const w = p.width * scale;
   const h = (p.height + 3) * scale;
-  const grad = `qm-magnet-${p.id}`;
+  const grad = `${idPrefix}-${p.id}`;
   return `<svg xmlns="http://www.w3.org/2000/svg" width="${w}" height="${h}" viewBox="0 0 ${p.width} ${p.height + 3}" aria-hidden="true">`
     + `<defs><linearGradient id="${grad}" x1="0.14" y1="0" x2="0.86" y2="1">`
     + `<stop offset="0" stop-color="${p.light}"/><stop offset="0.46" stop-color="${p.color}"/><stop offset="1" stop-color="${p.dark}"/>`

@@ -251,8 +251,9 @@ export class App {
 
   /** Screen position of the page's (0, 0) in the window with that title. */
   async pageOrigin(title) {
-    const [id] = await this.xWindows(title);
-    if (!id) throw new Error(`no X window titled ${title}`);
+    // A search now and then comes back empty under load; ask again before giving up.
+    const id = await this.waitFor(async () => (await this.xWindows(title))[0], { timeout: 3000, interval: 50 })
+      .catch(() => { throw new Error(`no X window titled ${title}`); });
     const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', id]);
     const geometry = Object.fromEntries(stdout.split('\n').filter(Boolean).map((line) => line.split('=')));
     const inner = await this.execute('return [window.innerWidth, window.innerHeight]');
