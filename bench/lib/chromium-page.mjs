@@ -22,17 +22,14 @@ export const percentile = (values, q) => {
 };
 
 /**
- * Builds `entry` as an IIFE exposing `globalName` and loads it into an empty page.
- * Returns {page, close}; close() ends the browser and removes the temporary folders
- * (the bundle stays with --keep).
+ * Bundles `entry` with the pages' own Vite and Fabric as an IIFE that defines
+ * `globalName`; returns {file, cleanup} (the bundle stays with --keep).
  */
-export async function openBenchPage(entry, globalName) {
+export async function bundleBenchModule(entry, globalName) {
   const out = mkdtempSync(join(tmpdir(), 'bench-bundle-'));
-  const profile = mkdtempSync(join(tmpdir(), 'bench-profile-'));
   const cleanup = () => {
     if (process.argv.includes('--keep')) console.log('kept', out);
     else rmSync(out, { recursive: true, force: true });
-    rmSync(profile, { recursive: true, force: true });
   };
   try {
     await build({
@@ -47,6 +44,25 @@ export async function openBenchPage(entry, globalName) {
         lib: { entry, formats: ['iife'], name: globalName, fileName: () => 'bench.js' },
       },
     });
+  } catch (error) {
+    cleanup();
+    throw error;
+  }
+  return { file: join(out, 'bench.js'), cleanup };
+}
+
+/**
+ * Builds `entry` as an IIFE exposing `globalName` and loads it into an empty page.
+ * Returns {page, close}; close() ends the browser and removes the temporary folders.
+ */
+export async function openBenchPage(entry, globalName) {
+  const bundle = await bundleBenchModule(entry, globalName);
+  const profile = mkdtempSync(join(tmpdir(), 'bench-profile-'));
+  const cleanup = () => {
+    bundle.cleanup();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  try {
     const browser = await chromium.launchPersistentContext(profile, {
       executablePath: '/usr/bin/chromium',
       headless: true,
@@ -60,7 +76,7 @@ export async function openBenchPage(entry, globalName) {
     page.on('crash', () => console.error('bench: the page crashed'));
     page.on('console', (m) => { if (m.type() === 'error') console.error('page:', m.text()); });
     await page.setContent('<!doctype html><html><body style="margin:0"></body></html>');
-    await page.addScriptTag({ path: join(out, 'bench.js') });
+    await page.addScriptTag({ path: bundle.file });
     return {
       page,
       async close() {

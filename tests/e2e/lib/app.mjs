@@ -145,6 +145,11 @@ export class App {
     return this.#request('POST', this.session('/execute/sync'), { script, args });
   }
 
+  /** How long a page script may run (WebDriver's default is 30 s). */
+  setScriptTimeout(ms) {
+    return this.#request('POST', this.session('/timeouts'), { script: ms });
+  }
+
   /** Calls a host command from the current window's page through the real channel. */
   async invoke(cmd, args) {
     const outcome = await this.#request('POST', this.session('/execute/async'), {
