@@ -8,6 +8,7 @@
 #include "page_scheme.h"
 
 #include "assembly/host.h"
+#include "app/rendering.h"
 #include "app/window_table.h"
 #include "support/app_data.h"
 
@@ -35,6 +36,13 @@ bool automation_requested()
     return flag_set("QUILLMARK_AUTOMATION");
 }
 
+bool software_rendering()
+{
+    char const* value = g_getenv("QUILLMARK_RENDERING");
+    auto choice = app::rendering_for(value ? std::optional<std::string>(value) : std::nullopt, app::has_gpu_render_node());
+    return choice == app::Rendering::Software;
+}
+
 // The whole argument list, program path first, as the open queue expects it.
 std::vector<std::string> command_line_arguments(GApplicationCommandLine* command_line)
 {
@@ -52,7 +60,7 @@ class Application final : public WindowEvents {
 public:
     Application(GtkApplication* gtk, bool automation)
         : m_gtk(gtk)
-        , m_windows(gtk, m_executor, WindowOptions { automation })
+        , m_windows(gtk, m_executor, WindowOptions { automation, software_rendering() })
         , m_dialogs(make_dialogs([this] { return m_windows.window("main"); }))
         , m_displays(make_displays())
         , m_opener(make_opener())

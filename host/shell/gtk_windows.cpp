@@ -143,6 +143,8 @@ Result<void> GtkWindows::create(app::WindowSpec const& spec)
     WebKitSettings* settings = webkit_web_view_get_settings(entry->view);
     webkit_settings_set_enable_developer_extras(settings, g_getenv("QUILLMARK_DEVTOOLS") != nullptr);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    if (m_options.software_rendering)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     GtkWidget* window_widget = gtk_application_window_new(m_application);
     entry->window = GTK_WINDOW(window_widget);

@@ -22,6 +22,8 @@ public:
 
 struct WindowOptions {
     bool automation { false };
+    // Paint pages on the CPU instead of compositing through GL.
+    bool software_rendering { false };
 };
 
 // Windows by label, each with one web view and its own user content manager: the

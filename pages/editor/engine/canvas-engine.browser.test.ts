@@ -320,3 +320,20 @@ describe('large drawings', () => {
     expect(pixel(15, 15)).toEqual([255, 0, 0, 255]);
   });
 });
+
+describe('selection handles', () => {
+  it('finds a handle where the object is now, after moves and zooms', () => {
+    const box = rect(100, { width: 40, height: 40, originX: 'left', originY: 'top', strokeWidth: 0 });
+    engine.canvas.add(box);
+    engine.canvas.setActiveObject(box);
+    const handleAt = (x: number, y: number) => box.findControl({ x, y } as never)?.key;
+    expect(handleAt(140, 50)).toBe('br');
+    box.set({ left: 300, top: 200 });
+    box.setCoords();
+    expect(handleAt(140, 50)).toBeUndefined();
+    expect(handleAt(340, 240)).toBe('br');
+    engine.setView({ zoom: 2, x: -100, y: 0 });
+    box.setCoords();
+    expect(handleAt(2 * 340 - 100, 2 * 240)).toBe('br');
+  });
+});
