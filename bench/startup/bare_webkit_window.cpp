@@ -24,6 +24,8 @@ static void activate(GtkApplication* application, gpointer)
     GtkWidget* view = webkit_web_view_new();
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
     gtk_window_set_child(GTK_WINDOW(window), view);
+    auto requested = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    std::printf("page requested after %.0f ms\n", requested);
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<!doctype html><html><body></body></html>", "about:blank");
     gtk_window_present(GTK_WINDOW(window));
 }

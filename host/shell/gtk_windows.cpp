@@ -1,5 +1,6 @@
 #include "gtk_windows.h"
 
+#include <chrono>
 #include <iostream>
 
 namespace quillmark::shell {
@@ -56,14 +57,30 @@ std::vector<std::string> dropped_paths(GValue const* value)
     return paths;
 }
 
+auto const process_started = std::chrono::steady_clock::now();
+
+// Start-up milestones for the startup benchmark, in milliseconds since the process began.
+void note_for_benchmark(char const* milestone)
+{
+    if (!g_getenv("QUILLMARK_BENCH_LOG"))
+        return;
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - process_started);
+    std::cerr << "quillmark: " << milestone << " after " << elapsed.count() << " ms" << std::endl;
+}
+
 // The editor reads the open queue last when it boots; the startup benchmark times that.
+// QUILLMARK_BENCH_TRACE also notes when each of the page's first commands arrives.
 void note_boot_for_benchmark(std::string const& label, std::string const& command)
 {
     static bool noted = false;
-    if (noted || label != "main" || command != "document_open_queue" || !g_getenv("QUILLMARK_BENCH_LOG"))
+    if (noted || label != "main")
+        return;
+    if (g_getenv("QUILLMARK_BENCH_TRACE"))
+        note_for_benchmark(("command " + command).c_str());
+    if (command != "document_open_queue")
         return;
     noted = true;
-    std::cerr << "quillmark: page booted" << std::endl;
+    note_for_benchmark("page booted");
 }
 
 }
@@ -190,6 +207,8 @@ Result<void> GtkWindows::create(app::WindowSpec const& spec)
         G_CALLBACK(+[](GtkWidget*, Entry* entry) { entry->owner->forget(entry->label); }), entry.get());
 
     auto uri = "app://" + spec.label + "/" + spec.page;
+    if (spec.label == "main")
+        note_for_benchmark("page requested");
     webkit_web_view_load_uri(entry->view, uri.c_str());
     gtk_window_present(entry->window);
     m_windows.emplace(spec.label, std::move(entry));

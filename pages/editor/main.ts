@@ -1,6 +1,10 @@
+// First, so the settings request goes out before the rest is evaluated.
+import './shell/early-settings';
 import { bootEditor } from './shell/boot';
 import { connectTools } from './shell/install-tools';
 import './inspector/inspector.css';
+
+performance.mark('quillmark:script');
 
 const root = document.getElementById('app') ?? document.body.appendChild(Object.assign(document.createElement('div'), { id: 'app' }));
 const editor = await bootEditor(root, {
@@ -10,3 +14,4 @@ const editor = await bootEditor(root, {
 // End-to-end tests and benchmarks drive the page through these handles.
 Object.assign(window, { __quillmarkEngine: editor.shell.engine, __quillmarkEditor: editor });
 document.documentElement.dataset.booted = 'true';
+performance.mark('quillmark:booted');

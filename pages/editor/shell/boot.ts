@@ -3,7 +3,7 @@ import type { AppSettings } from '../../shared/settings-types';
 import { DocumentLifecycle } from '../lifecycle/documents';
 import { registerDocumentActions } from '../lifecycle/document-actions';
 import { EditorShell, newDocument } from './editor-shell';
-import { hostCall } from './host-call';
+import { takeSettings } from './early-settings';
 import { bindKeys } from './key-input';
 import { registerViewActions } from './view-actions';
 
@@ -46,7 +46,7 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
   try {
     shell.applySettings(shell.settings);
     try {
-      shell.applySettings(await hostCall<AppSettings>('get_settings'));
+      shell.applySettings(await takeSettings());
     } catch (error) {
       console.warn('get_settings failed:', error);
     }
