@@ -1,4 +1,4 @@
-import { FabricImage, FabricObject, classRegistry, util } from 'fabric';
+import { FabricImage, FabricObject, Path, classRegistry, util } from 'fabric';
 import { MAX_RECORDS, registerDocumentFormat } from './properties';
 import { resolvePaperName, type PaperName } from './papers';
 import { unsafeReason } from './safety';
@@ -115,10 +115,41 @@ function copyRecord(record: Rec): { copy: Rec; mayLoad: boolean } {
   return plain ? { copy: result, mayLoad } : { copy: structuredClone(record), mayLoad: true };
 }
 
+type Revivable = {
+  new (...args: unknown[]): FabricObject;
+  fromObject(record: Rec, options: { signal?: AbortSignal }): Promise<FabricObject | undefined>;
+};
+
+/**
+ * Builds an object the way the library's own revival does for a record that
+ * holds nothing to revive first (no gradient, pattern, shadow or clip shape
+ * records), for the classes that revive through its generic step, without
+ * that step's promises and key-by-key copies: ~0.4 s of a 10,000-record load.
+ * Null when the record needs the library's revival.
+ */
+function constructPlain(klass: Revivable, record: Rec): FabricObject | null {
+  let leading: string | undefined;
+  if (klass.fromObject === Path.fromObject) leading = 'path';
+  else if (klass.fromObject !== FabricObject.fromObject) return null;
+  for (const key in record) {
+    const value = record[key];
+    if (value && typeof value === 'object' && (value as Rec).type && classRegistry.has((value as Rec).type as string)) return null;
+  }
+  const { type: _type, ...options } = record;
+  if (!leading) return new klass(options);
+  const first = options[leading];
+  delete options[leading];
+  return new klass(first, options);
+}
+
 async function reviveOne(record: Rec, signal: AbortSignal, mayLoad: boolean): Promise<FabricObject> {
   if (typeof record.type !== 'string' || !classRegistry.has(record.type)) throw new RecordError('Object unavailable');
-  // Every signal listener costs a linear removal; only image loads need one.
-  const [object] = await util.enlivenObjects<FabricObject>([record], mayLoad ? { signal } : {});
+  const klass = classRegistry.getClass<Revivable>(record.type);
+  // The class directly rather than the library's batch helper, whose
+  // per-call promises cost another ~0.4 s per 10,000 records in the system
+  // web view. Every signal listener costs a linear removal; only image loads
+  // need one.
+  const object = (mayLoad ? null : constructPlain(klass, record)) ?? await klass.fromObject(record, mayLoad ? { signal } : {});
   if (!object) throw new RecordError('Object unavailable');
   return object;
 }

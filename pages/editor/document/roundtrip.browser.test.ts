@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { Canvas2dFilterBackend, StaticCanvas, setFilterBackend } from 'fabric';
+import { Canvas2dFilterBackend, StaticCanvas, setFilterBackend, util, type FabricObject } from 'fabric';
 import { readDrawingDocument } from './reader';
 import { serializeCanvasRecord, type CanvasRecord } from './writer';
 import { COLOR_TOKENS } from './colors';
@@ -135,5 +135,23 @@ describe('read → write → read is a fixed point', () => {
       expect(second.objects.map((o) => Object.keys(o)), `seed ${seed}`).toEqual(first.objects.map((o) => Object.keys(o)));
     }
     expect(seen.size).toBeGreaterThanOrEqual(9);
+  }, 120_000);
+});
+
+describe('reading builds what the library itself revives', () => {
+  it('gives the same records as the library for 100 seeded documents', async () => {
+    for (let seed = 1000; seed < 1100; seed++) {
+      const doc = randomDocument(seed);
+      const records = (doc.json as { objects: Rec[] }).objects;
+      const ours = await readAndWrite(JSON.parse(JSON.stringify(doc)));
+      const library = await util.enlivenObjects<FabricObject>(JSON.parse(JSON.stringify(records)));
+      const canvas = new StaticCanvas(undefined, { renderOnAddRemove: false });
+      canvas.add(...library);
+      // Identities are given on reading; compare the rest.
+      const theirs = JSON.parse(JSON.stringify(serializeCanvasRecord(canvas))) as CanvasRecord;
+      void canvas.dispose();
+      const strip = (r: CanvasRecord) => JSON.parse(JSON.stringify(r.objects, (k, v) => (k === 'driftpadId' ? undefined : v)));
+      expect(strip(ours), `seed ${seed}`).toEqual(strip(theirs));
+    }
   }, 120_000);
 });
