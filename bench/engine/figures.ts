@@ -4,6 +4,11 @@ import type { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
 
 export interface EngineFigures {
   objects: number;
+  /**
+   * Frame times while nothing but the paper's colour changes: what repainting
+   * the drawing area costs this web engine and display whatever the page draws.
+   */
+  repaintMs: number[];
   loadMs: number;
   panMs: number[];
   zoomMs: number[];
@@ -43,6 +48,22 @@ function drawing(count: number): unknown {
 
 const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
+// Frame time: from one animation frame to the next with one step in between,
+// so the redraw the step asks for is inside the interval.
+async function timed(frames: number, step: (i: number) => void): Promise<number[]> {
+  const times: number[] = [];
+  await frame();
+  let last = performance.now();
+  for (let i = 0; i < frames; i++) {
+    step(i);
+    await frame();
+    const now = performance.now();
+    times.push(now - last);
+    last = now;
+  }
+  return times;
+}
+
 /** Times each drawing size on `engine`, which must be attached to a visible canvas. */
 export async function measure(engine: CanvasEngine, counts: number[], frames: number): Promise<EngineFigures[]> {
   // Warm up once (fonts, compiled code) so the figures show steady state.
@@ -59,34 +80,23 @@ export async function measure(engine: CanvasEngine, counts: number[], frames: nu
     await frame();
     const loadMs = performance.now() - started;
 
-    // Frame time: from one animation frame to the next with one view step in
-    // between, so the redraw the step asks for is inside the interval.
-    const timed = async (step: (i: number) => void): Promise<number[]> => {
-      const times: number[] = [];
-      await frame();
-      let last = performance.now();
-      for (let i = 0; i < frames; i++) {
-        step(i);
-        await frame();
-        const now = performance.now();
-        times.push(now - last);
-        last = now;
-      }
-      return times;
-    };
-    const panMs = await timed((i) => {
+    const paper = engine.paperElement.style;
+    const colour = paper.backgroundColor;
+    const repaintMs = await timed(frames, (i) => { paper.backgroundColor = i % 2 ? '#fbfbfc' : '#fafafb'; });
+    paper.backgroundColor = colour;
+    const panMs = await timed(frames, (i) => {
       const v = engine.view;
       const dx = i % 60 < 30 ? 6 : -6;
       engine.setView({ zoom: v.zoom, x: v.x + dx, y: v.y + dx / 2 }, false);
     });
-    const zoomMs = await timed((i) => engine.zoomAt(engine.canvas.width / 2, engine.canvas.height / 2, i % 40 < 20 ? 1.02 : 1 / 1.02));
+    const zoomMs = await timed(frames, (i) => engine.zoomAt(engine.canvas.width / 2, engine.canvas.height / 2, i % 40 < 20 ? 1.02 : 1 / 1.02));
     // The redraw after the view settles, once per gesture.
     const t0 = performance.now();
     engine.settleView();
     engine.canvas.cancelRequestedRender();
     engine.canvas.renderAll();
     const settleMs = performance.now() - t0;
-    figures.push({ objects: count, loadMs, panMs, zoomMs, settleMs });
+    figures.push({ objects: count, loadMs, repaintMs, panMs, zoomMs, settleMs });
     await frame();
   }
   return figures;

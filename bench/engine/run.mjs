@@ -4,6 +4,8 @@
 // web engine, the editor page as the user has it; needs a display:
 // xvfb-run -a dbus-run-session node bench/engine/run.mjs); with --chromium on a
 // bare 1280x720 canvas in Debian's Chromium (--profile prints where time goes).
+// "repaint" is the floor under every figure: frame times while only the paper's
+// colour changes, so nothing of the drawing is redrawn.
 // Usage: node bench/engine/run.mjs [--chromium [--profile]] [--frames N] [--counts 1000,10000]
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -61,10 +63,10 @@ async function inApplication() {
 const { where, results } = process.argv.includes('--chromium') ? await inChromium() : await inApplication();
 const f = (v) => v.toFixed(2).padStart(9);
 console.log(`engine bench: ${frames} frames each (frame = one animation frame to the next), whole drawing in view; ${where}`);
-console.log('objects      load  pan p50  pan p95 zoom p50 zoom p95   settle  (ms; targets: load < 1500, pan p95 < 16.7)');
+console.log('objects      load  pan p50  pan p95 zoom p50 zoom p95   settle  repaint p50/p95  (ms; targets: load < 1500, pan p95 < 16.7)');
 for (const r of results) {
   console.log(
     String(r.objects).padStart(7) + f(r.loadMs) + f(pct(r.panMs, 0.5)) + f(pct(r.panMs, 0.95)) +
-      f(pct(r.zoomMs, 0.5)) + f(pct(r.zoomMs, 0.95)) + f(r.settleMs),
+      f(pct(r.zoomMs, 0.5)) + f(pct(r.zoomMs, 0.95)) + f(r.settleMs) + f(pct(r.repaintMs, 0.5)) + f(pct(r.repaintMs, 0.95)),
   );
 }
