@@ -149,6 +149,10 @@ private:
 
 int run_application(int argc, char** argv)
 {
+    // Without a GPU, GTK's GL renderer runs on emulated GL too: more memory
+    // and slower frames than drawing the window with cairo.
+    if (software_rendering())
+        g_setenv("GSK_RENDERER", "cairo", FALSE);
     bool automation = automation_requested();
     // Automated runs are independent of each other unless a test checks the guard itself.
     bool unique = !automation || flag_set("QUILLMARK_SINGLE_INSTANCE");
