@@ -7,7 +7,7 @@
 // "repaint" is the floor under every figure: frame times while only the paper's
 // colour changes, so nothing of the drawing is redrawn.
 // Usage: node bench/engine/run.mjs [--chromium [--profile]] [--frames N] [--counts 1000,10000]
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { arg, bundleBenchModule, openBenchPage, percentile as pct } from '../lib/chromium-page.mjs';
@@ -43,17 +43,21 @@ function printProfile(profile) {
   for (const [key, ms] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 25)) console.log(ms.toFixed(0).padStart(7), key);
 }
 
+// What the application picks outside automation: the GPU where the machine has a render node.
+const rendering = process.env.QUILLMARK_RENDERING
+  ?? (existsSync('/dev/dri') && readdirSync('/dev/dri').some((name) => name.startsWith('renderD')) ? 'gpu' : 'cpu');
+
 async function inApplication() {
   const { App } = await import('../../tests/e2e/lib/app.mjs');
   const bundle = await bundleBenchModule(join(here, 'app-page.ts'), 'EngineBench');
-  const app = await App.start();
+  const app = await App.start({ env: { QUILLMARK_RENDERING: rendering } });
   try {
     const source = readFileSync(bundle.file, 'utf8');
     await app.setScriptTimeout(15 * 60_000);
     const size = await app.execute('return [innerWidth, innerHeight, devicePixelRatio]');
     const results = await app.execute(`${source}\nreturn EngineBench.run(arguments[0], arguments[1]);`, [counts, frames]);
     if (!Array.isArray(results)) throw new Error(`the page answered ${JSON.stringify(results).slice(0, 500)}`);
-    return { where: `the application's editor page (WebKitGTK), window ${size[0]}x${size[1]}, dpr ${size[2]}`, results };
+    return { where: `the application's editor page (WebKitGTK, painted on the ${rendering.toUpperCase()}), window ${size[0]}x${size[1]}, dpr ${size[2]}`, results };
   } finally {
     await app.stop();
     bundle.cleanup();

@@ -39,7 +39,7 @@ bool automation_requested()
 bool software_rendering()
 {
     char const* value = g_getenv("QUILLMARK_RENDERING");
-    auto choice = app::rendering_for(value ? std::optional<std::string>(value) : std::nullopt, app::has_gpu_render_node());
+    auto choice = app::rendering_for(value ? std::optional<std::string>(value) : std::nullopt, automation_requested(), app::has_gpu_render_node());
     return choice == app::Rendering::Software;
 }
 

@@ -4,13 +4,13 @@
 
 namespace quillmark::app {
 
-Rendering rendering_for(std::optional<std::string> const& override_value, bool has_gpu_render_node)
+Rendering rendering_for(std::optional<std::string> const& override_value, bool automation, bool has_gpu_render_node)
 {
     if (override_value == "gpu")
         return Rendering::Accelerated;
     if (override_value == "cpu")
         return Rendering::Software;
-    return has_gpu_render_node ? Rendering::Accelerated : Rendering::Software;
+    return automation || has_gpu_render_node ? Rendering::Accelerated : Rendering::Software;
 }
 
 bool has_gpu_render_node(std::filesystem::path const& dri)

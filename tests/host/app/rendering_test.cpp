@@ -9,24 +9,27 @@
 using namespace quillmark::app;
 using quillmark::testing::TemporaryFolder;
 
-TEST(Rendering, OverrideWinsElseTheRenderNodeDecides)
+TEST(Rendering, OverrideWinsThenAutomationThenTheRenderNode)
 {
     struct Case {
         std::optional<std::string> value;
+        bool automation;
         bool gpu;
         Rendering expected;
     };
     Case const cases[] = {
-        { std::nullopt, true, Rendering::Accelerated },
-        { std::nullopt, false, Rendering::Software },
-        { "cpu", true, Rendering::Software },
-        { "gpu", false, Rendering::Accelerated },
+        { std::nullopt, false, true, Rendering::Accelerated },
+        { std::nullopt, false, false, Rendering::Software },
+        { std::nullopt, true, false, Rendering::Accelerated },
+        { "cpu", true, true, Rendering::Software },
+        { "gpu", false, false, Rendering::Accelerated },
         // Anything else is no override.
-        { "GPU", false, Rendering::Software },
-        { "", true, Rendering::Accelerated },
+        { "GPU", false, false, Rendering::Software },
+        { "", false, true, Rendering::Accelerated },
     };
     for (auto const& c : cases)
-        EXPECT_EQ(rendering_for(c.value, c.gpu), c.expected) << c.value.value_or("(unset)") << " gpu=" << c.gpu;
+        EXPECT_EQ(rendering_for(c.value, c.automation, c.gpu), c.expected)
+            << c.value.value_or("(unset)") << " automation=" << c.automation << " gpu=" << c.gpu;
 }
 
 TEST(Rendering, OnlyARenderNodeCountsAsAGpu)
