@@ -1,7 +1,7 @@
 import { currentWindow } from '../../shared/host';
 import { iconSvg } from '../../shared/icons';
 import { renderKeyCaps, setLanguage, t, translatePage, type TranslationKey } from '../../shared/i18n';
-import { platform, convertShortcutGlyphs } from '../../shared/i18n';
+import { language, platform, convertShortcutGlyphs } from '../../shared/i18n';
 import type { AppSettings } from '../../shared/settings-types';
 import { CanvasEngine } from '../engine/canvas-engine';
 import { RulerStrips } from '../engine/rulers';
@@ -76,6 +76,8 @@ export class EditorShell {
   /** Set while the page itself moves the view (fit on open), which is no edit. */
   private quiet = 0;
   private dockTools: DockTool[] = ENGINE_TOOLS;
+  /** What the dock's buttons were last built for. */
+  private dockKey = '';
   /** Name of the drawing in the engine while no drawing tab is active. */
   private looseName = '';
   tabCloser: TabCloser | null = null;
@@ -369,20 +371,28 @@ export class EditorShell {
   renderDock(): void {
     const current = this.engine.tool;
     const mac = platform();
-    this.layout.dockTools.replaceChildren(...this.dockTools.map((tool) => {
-      const button = document.createElement('button');
-      button.className = 'dock-button';
-      button.dataset.action = `tool:${tool.name}`;
-      button.dataset.tool = tool.name;
-      button.setAttribute('aria-pressed', String(tool.name === current));
-      // The pen's title names its brush: "Pen · Marker (P)".
-      const label = tool.name === 'pen' ? `${t(tool.label)} · ${t(`brush.${this.engine.style.brushKind}`)}` : t(tool.label);
-      const title = `${label} (${convertShortcutGlyphs(tool.shortcut, mac)})`;
-      button.title = title;
-      button.setAttribute('aria-label', title);
-      button.innerHTML = iconSvg(tool.icon, 18);
-      return button;
-    }));
+    // The buttons are rebuilt only when what they show changes; the dock
+    // re-renders on every tool and style change.
+    const key = `${language()}|${this.engine.style.brushKind}|${this.dockTools.map((tool) => tool.name).join()}`;
+    if (key !== this.dockKey) {
+      this.dockKey = key;
+      this.layout.dockTools.replaceChildren(...this.dockTools.map((tool) => {
+        const button = document.createElement('button');
+        button.className = 'dock-button';
+        button.dataset.action = `tool:${tool.name}`;
+        button.dataset.tool = tool.name;
+        // The pen's title names its brush: "Pen · Marker (P)".
+        const label = tool.name === 'pen' ? `${t(tool.label)} · ${t(`brush.${this.engine.style.brushKind}`)}` : t(tool.label);
+        const title = `${label} (${convertShortcutGlyphs(tool.shortcut, mac)})`;
+        button.title = title;
+        button.setAttribute('aria-label', title);
+        button.innerHTML = iconSvg(tool.icon, 18);
+        return button;
+      }));
+    }
+    for (const button of this.layout.dockTools.children) {
+      button.setAttribute('aria-pressed', String((button as HTMLElement).dataset.tool === current));
+    }
     // Panel buttons that stand for tools (the magnet button) keep aria-pressed for their panel.
     for (const button of this.layout.root.querySelectorAll<HTMLElement>('[data-dock-mark]')) {
       button.dataset.active = String(button.dataset.dockMark!.split(' ').includes(current));

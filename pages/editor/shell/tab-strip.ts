@@ -62,7 +62,11 @@ export function renderTabStrip(strip: HTMLElement, tabs: TabSet, events: TabStri
     });
     return element;
   }));
-  strip.querySelector<HTMLElement>('.tab[aria-selected="true"]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  // At the next frame, with the layout the frame makes anyway: asking now
+  // would lay the whole page out once more for every re-render.
+  requestAnimationFrame(() => {
+    strip.querySelector<HTMLElement>('.tab[aria-selected="true"]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  });
 }
 
 export type TabMenuItem = 'close' | 'close-others' | 'close-right' | 'reveal';
