@@ -22,14 +22,17 @@
  * warning, as the marker does.
  *
  * The pure parts are exported for the live-stroke mirror of the audience
- * pages: the smoothed path, the fountain outline and the marker rasteriser.
+ * pages: the smoothed path, the fountain outline, the marker rasteriser and
+ * the natural-media layer (a stroke's points so far in surface pixels, once
+ * per frame; it stamps only what is new, and draws what the editor draws for
+ * the same points and seed).
  */
 export { BrushStroke, ERASER_COLOR } from './stroke';
 export type { BrushStyle, BrushViewport, StrokeInput, StrokeOptions } from './stroke';
 export { fountainShape, fillFountainShape, toSvgPathData } from './fountain';
 export type { FountainShape } from './fountain';
 export { MarkerRaster, markerPixelRatio } from './marker-raster';
-export { NaturalMediaEngine, colorizeLuminance, webgl2Available } from './natural-media';
+export { NaturalMediaEngine, NaturalMediaLayer, naturalMediaMargin, webgl2Available } from './natural-media';
 export { smoothStrokePath, traceMidpointCurve } from './vector-path';
 export { pointerPressure, samplingRule } from './sampling';
 export { BRUSH_KINDS } from './types';

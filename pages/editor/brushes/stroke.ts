@@ -2,8 +2,9 @@ import { Circle, FabricImage, Path, type FabricObject } from 'fabric';
 import { hexToRgb, withAlpha } from './color';
 import { fillFountainShape, fountainShape } from './fountain';
 import { MarkerRaster, markerPixelRatio, type Rect } from './marker-raster';
-import { NaturalMediaEngine, colorizeLuminance, naturalMediaMargin, type NaturalMediaKind } from './natural-media';
+import { NaturalMediaEngine, NaturalMediaLayer, naturalMediaMargin, type NaturalMediaKind } from './natural-media';
 import { StrokeSampler, nextStrokeNumber, pointerPressure, randomStrokeSeed, samplingRule } from './sampling';
+import { createSurface, type Surface, type Surface2D } from './surface';
 import type { LiveStroke, Point, StrokeKind, StrokeSample, ViewTransform } from './types';
 import { extentOf, smoothStrokePath, traceMidpointCurve } from './vector-path';
 
@@ -47,19 +48,6 @@ const NATURAL_FALLBACK_LINE = {
   pencil: { alpha: 0.8, widthFactor: 0.8 },
   watercolor: { alpha: 0.22, widthFactor: 1.8 },
 } as const;
-
-type Surface = HTMLCanvasElement | OffscreenCanvas;
-type Surface2D = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
-
-function createSurface(width: number, height: number): { canvas: Surface; ctx: Surface2D } {
-  const canvas: Surface =
-    typeof OffscreenCanvas !== 'undefined'
-      ? new OffscreenCanvas(width, height)
-      : Object.assign(document.createElement('canvas'), { width, height });
-  const ctx = canvas.getContext('2d') as Surface2D | null;
-  if (!ctx) throw new Error('2D canvas is not available.');
-  return { canvas, ctx };
-}
 
 /** Encodes a region of a surface as its own PNG data URL. */
 async function regionToPngDataUrl(source: Surface, rect: Rect): Promise<string> {
@@ -116,10 +104,10 @@ export class BrushStroke {
   private readonly pr: number;
   private marker: { raster: MarkerRaster; canvas: Surface; ctx: Surface2D } | null = null;
   private markerFailed = false;
-  private natural: { engine: NaturalMediaEngine; output: Surface; outputCtx: Surface2D; drawn: Rect | null } | null =
-    null;
+  private natural: NaturalMediaLayer | null = null;
+  /** The samples in surface pixels, for the natural-media layer. */
+  private readonly surfacePoints: StrokeSample[] = [];
   private naturalPreviewFailed = false;
-  private renderedCount = 0;
   private finished = false;
 
   constructor(style: BrushStyle, viewport: BrushViewport, options: StrokeOptions = {}) {
@@ -224,7 +212,7 @@ export class BrushStroke {
 
   private release(): void {
     this.marker = null;
-    if (this.natural) this.natural.engine.release();
+    this.natural?.release();
     this.natural = null;
   }
 
@@ -324,39 +312,39 @@ export class BrushStroke {
     return (this.options.createNaturalMedia ?? ((w, h) => new NaturalMediaEngine(w, h)))(width, height);
   }
 
-  /** Renders the whole sample list when it grew; false when the preview failed. */
-  private drawNaturalPreview(ctx: CanvasRenderingContext2D, kind: NaturalMediaKind): boolean {
+  /** The samples in surface pixels, converting only new ones (the last may have changed its pressure). */
+  private naturalPoints(): StrokeSample[] {
     const samples = this.sampler.samples;
+    const points = this.surfacePoints;
+    const from = Math.max(0, points.length - 1);
+    points.length = from;
+    for (let i = from; i < samples.length; i++) {
+      const s = samples[i];
+      const p: StrokeSample = { ...s, ...this.toSurface(s) };
+      points.push(p);
+    }
+    return points;
+  }
+
+  /** Draws the stroke's natural-media layer, stamping only new samples; false when the preview failed. */
+  private drawNaturalPreview(ctx: CanvasRenderingContext2D, kind: NaturalMediaKind): boolean {
     try {
       if (!this.natural) {
         const width = Math.max(2, Math.round(this.viewport.canvasWidth * this.pr));
         const height = Math.max(2, Math.round(this.viewport.canvasHeight * this.pr));
         const engine = this.createEngine(width, height);
-        this.natural = { engine, ...outputSurface(width, height), drawn: null };
+        const w = this.style.width * this.zoom;
+        this.natural = new NaturalMediaLayer(
+          engine, kind, this.seed!, Math.max(0.75, w * this.pr), naturalMediaMargin(kind, w) * this.pr, hexToRgb(this.style.color),
+        );
       }
-      const natural = this.natural;
-      if (samples.length !== this.renderedCount) {
-        const screen = samples.map((s) => ({ ...s, ...toCanvas(this.viewport.transform, s) }));
-        const points = withSecondSample(screen, Math.max(0.15, 0.05 * this.style.width)).map((s) => ({
-          ...s,
-          x: s.x * this.pr,
-          y: s.y * this.pr,
-        }));
-        const margin = naturalMediaMargin(kind, this.style.width * this.zoom) * this.pr;
-        const region = boundsOf(points, margin);
-        const weight = Math.max(0.75, this.style.width * this.zoom * this.pr);
-        const rendered = natural.engine.render(points, kind, this.seed!, weight, region);
-        colorizeLuminance(rendered.pixels.data, hexToRgb(this.style.color));
-        if (natural.drawn) natural.outputCtx.clearRect(natural.drawn.x, natural.drawn.y, natural.drawn.width, natural.drawn.height);
-        natural.outputCtx.putImageData(rendered.pixels, rendered.rect.x, rendered.rect.y);
-        natural.drawn = rendered.rect;
-        this.renderedCount = samples.length;
-      }
-      if (natural.drawn) drawSurfaceRegion(ctx, natural.output, natural.drawn, this.pr);
+      this.natural.update(this.naturalPoints());
+      const region = this.natural.region;
+      if (region) drawSurfaceRegion(ctx, this.natural.output, region, this.pr);
       return true;
     } catch {
       (this.options.warn ?? console.warn)(`[Driftpad] ${kind} live preview unavailable.`);
-      if (this.natural) this.natural.engine.release();
+      this.natural?.release();
       this.natural = null;
       this.naturalPreviewFailed = true;
       this.sampler.setRule(samplingRule(kind, true), this.zoom);
@@ -368,11 +356,12 @@ export class BrushStroke {
     const samples = this.sampler.samples;
     if (samples.length === 0) return null;
     try {
-      if (this.natural) {
-        if (samples.length !== this.renderedCount) this.drawNaturalPreview(offscreenSink(), kind);
-        const natural = this.natural;
-        if (natural?.drawn) {
-          return await this.rasterImage(natural.output, natural.drawn, this.pr * this.zoom, kind, (p) =>
+      const layer = this.natural;
+      if (layer) {
+        layer.finish(this.naturalPoints(), Math.max(0.15, 0.05 * this.style.width) * this.pr);
+        const region = layer.region;
+        if (region) {
+          return await this.rasterImage(layer.output, region, this.pr * this.zoom, kind, (p) =>
             toScene(this.viewport.transform, { x: p.x / this.pr, y: p.y / this.pr }),
           );
         }
@@ -403,8 +392,7 @@ export class BrushStroke {
     const engine = this.createEngine(width, height);
     try {
       const points = samples.map((s) => ({ ...s, x: (s.x - box.x) * m, y: (s.y - box.y) * m }));
-      const rendered = engine.render(points, kind, this.seed!, Math.max(0.75, w * m), { x: 0, y: 0, width, height });
-      colorizeLuminance(rendered.pixels.data, hexToRgb(this.style.color));
+      const rendered = engine.render(points, kind, this.seed!, Math.max(0.75, w * m), { x: 0, y: 0, width, height }, hexToRgb(this.style.color));
       const { canvas, ctx } = createSurface(width, height);
       ctx.putImageData(rendered.pixels, 0, 0);
       return await this.rasterImage(canvas, rendered.rect, m, kind, (p) => ({ x: box.x + p.x / m, y: box.y + p.y / m }));
@@ -467,16 +455,6 @@ export class BrushStroke {
         return this.naturalResult(kind);
     }
   }
-}
-
-function outputSurface(width: number, height: number): { output: Surface; outputCtx: Surface2D } {
-  const { canvas, ctx } = createSurface(width, height);
-  return { output: canvas, outputCtx: ctx };
-}
-
-/** A context that swallows drawing: renders the last samples before finishing. */
-function offscreenSink(): CanvasRenderingContext2D {
-  return createSurface(1, 1).ctx as CanvasRenderingContext2D;
 }
 
 function withSecondSample<T extends StrokeSample>(samples: readonly T[], offset: number): T[] {
