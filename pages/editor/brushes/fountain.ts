@@ -106,17 +106,53 @@ export function fountainShape(samples: readonly StrokeSample[], width: number): 
   return { type: 'outline', path };
 }
 
-/** Draws a fountain shape with the 2D canvas API (previews and mirrors). */
+/**
+ * Draws a fountain shape with the 2D canvas API (previews and mirrors). The
+ * outline is traced command by command: building and parsing path text for
+ * every frame of a long stroke costs more than filling it.
+ */
 export function fillFountainShape(ctx: CanvasRenderingContext2D, shape: FountainShape, color: string): void {
   ctx.fillStyle = color;
   ctx.beginPath();
-  if (shape.type === 'dot') {
-    ctx.arc(shape.center.x, shape.center.y, shape.radius, 0, Math.PI * 2);
-  } else {
-    ctx.fill(new Path2D(toSvgPathData(shape.path)));
-    return;
-  }
+  if (shape.type === 'dot') ctx.arc(shape.center.x, shape.center.y, shape.radius, 0, Math.PI * 2);
+  else traceOutline(ctx, shape.path);
   ctx.fill();
+}
+
+function traceOutline(ctx: CanvasRenderingContext2D, path: readonly PathCommand[]): void {
+  let x = 0;
+  let y = 0;
+  for (const c of path) {
+    switch (c[0]) {
+      case 'M':
+        ctx.moveTo((x = c[1]), (y = c[2]));
+        break;
+      case 'L':
+        ctx.lineTo((x = c[1]), (y = c[2]));
+        break;
+      case 'Q':
+        ctx.quadraticCurveTo(c[1], c[2], (x = c[3]), (y = c[4]));
+        break;
+      case 'A': {
+        // The end caps: half circles between points a diameter apart, swept
+        // the negative way (sweep flag 0). A radius larger than half the
+        // distance (below 0.2) would flatten the cap by under 0.2 px.
+        const ex = c[6];
+        const ey = c[7];
+        const cx = (x + ex) / 2;
+        const cy = (y + ey) / 2;
+        const radius = Math.hypot(ex - x, ey - y) / 2;
+        const from = Math.atan2(y - cy, x - cx);
+        if (radius > 0) ctx.arc(cx, cy, radius, from, from - Math.PI, true);
+        x = ex;
+        y = ey;
+        break;
+      }
+      case 'Z':
+        ctx.closePath();
+        break;
+    }
+  }
 }
 
 export function toSvgPathData(path: readonly PathCommand[]): string {
