@@ -46,6 +46,28 @@ export function freehandTool(name: 'pen' | 'eraser'): Tool {
   let frame = 0;
   /** Per stroke: stops drawing the eraser preview after each render. */
   const detachers = new WeakMap<BrushStroke, () => void>();
+  /**
+   * The scene as last rendered, while the eraser draws: re-rendering every
+   * object each frame costs far more than a frame on large drawings, and the
+   * scene does not change under the stroke. Refreshed by every real render.
+   */
+  const sceneBitmaps = new WeakMap<BrushStroke, HTMLCanvasElement>();
+
+  const captureScene = (engine: CanvasEngine, stroke: BrushStroke) => {
+    const source = engine.canvas.lowerCanvasEl;
+    let bitmap = sceneBitmaps.get(stroke);
+    if (!bitmap) {
+      bitmap = document.createElement('canvas');
+      sceneBitmaps.set(stroke, bitmap);
+    }
+    if (bitmap.width !== source.width || bitmap.height !== source.height) {
+      bitmap.width = source.width;
+      bitmap.height = source.height;
+    } else {
+      bitmap.getContext('2d')!.clearRect(0, 0, bitmap.width, bitmap.height);
+    }
+    bitmap.getContext('2d')!.drawImage(source, 0, 0);
+  };
 
   const drawScaled = (engine: CanvasEngine, ctx: CanvasRenderingContext2D, stroke: BrushStroke) => {
     const ratio = engine.canvas.getRetinaScaling();
@@ -60,7 +82,18 @@ export function freehandTool(name: 'pen' | 'eraser'): Tool {
     const stroke = activeStrokes.get(engine);
     if (!stroke) return;
     if (stroke.kind === 'eraser') {
-      engine.canvas.renderAll();
+      const bitmap = sceneBitmaps.get(stroke);
+      if (!bitmap) {
+        engine.canvas.renderAll();
+        return;
+      }
+      const ctx = engine.canvas.getContext();
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, ctx.canvas.width, ctx.canvas.height);
+      ctx.drawImage(bitmap, 0, 0);
+      ctx.restore();
+      drawScaled(engine, ctx, stroke);
       return;
     }
     const top = engine.canvas.contextTop;
@@ -82,6 +115,7 @@ export function freehandTool(name: 'pen' | 'eraser'): Tool {
   const clearPreview = (engine: CanvasEngine, stroke: BrushStroke) => {
     detachers.get(stroke)?.();
     detachers.delete(stroke);
+    sceneBitmaps.delete(stroke);
     if (!activeStrokes.has(engine)) engine.canvas.clearContext(engine.canvas.contextTop);
     engine.canvas.requestRenderAll();
   };
@@ -100,7 +134,6 @@ export function freehandTool(name: 'pen' | 'eraser'): Tool {
     pointerDown(p: ToolPointer, engine: CanvasEngine) {
       if (!isPrimaryPress(p.event) || activeStrokes.has(engine)) return;
       const style = engine.style;
-      engine.snapshot();
       const stroke = new BrushStroke(
         { kind: name === 'eraser' ? 'eraser' : style.brushKind, color: style.color, width: style.width },
         strokeViewport(engine), freehandOptions.brush,
@@ -108,7 +141,16 @@ export function freehandTool(name: 'pen' | 'eraser'): Tool {
       activeStrokes.set(engine, stroke);
       if (stroke.kind === 'eraser') {
         // The eraser shows what it removes: drawn over every render of the scene.
-        detachers.set(stroke, engine.canvas.on('after:render', ({ ctx }) => drawScaled(engine, ctx as CanvasRenderingContext2D, stroke)));
+        const canvas = engine.canvas;
+        if ((canvas as unknown as { nextRenderHandle?: number }).nextRenderHandle) {
+          canvas.cancelRequestedRender();
+          canvas.renderAll();
+        }
+        captureScene(engine, stroke);
+        detachers.set(stroke, canvas.on('after:render', ({ ctx }) => {
+          if (ctx === canvas.getContext()) captureScene(engine, stroke);
+          drawScaled(engine, ctx as CanvasRenderingContext2D, stroke);
+        }));
       }
       stroke.begin(strokeInput(engine, p.event, p.scene));
       schedule(engine);
@@ -136,6 +178,9 @@ export function freehandTool(name: 'pen' | 'eraser'): Tool {
       for (const object of objects) {
         if (stroke.kind !== 'eraser' && token) driftpadFields(object).driftpadColorToken = token;
       }
+      // The drawing is untouched until now; taking the undo snapshot here
+      // spares the stroke's first frames a serialisation of the whole drawing.
+      engine.snapshot();
       engine.canvas.add(...objects);
       engine.commit();
     },

@@ -48,6 +48,7 @@ describe('pen and eraser', () => {
     h.drag([[100, 100], [100, 100]]);
     await settle();
     expect(h.engine.canvas.getObjects()).toHaveLength(0);
+    expect(h.engine.undoDepth).toBe(0);
     h.drag(wave([100, 100], 10));
     await until(() => h.engine.canvas.getObjects().length === 1);
     expect(h.records()[0]).toMatchObject({ stroke: '#112233', strokeWidth: 5, driftpadColor: '#112233' });
@@ -85,6 +86,15 @@ describe('freehand previews', () => {
     await settle();
     expect(alphaAt(engine.canvas.getContext(), 150, 200)).toBe(0);
     expect(h.engine.canvas.getObjects()).toHaveLength(1);
+    // A render in the middle of the stroke (another edit) shows in its next frames.
+    engine.canvas.add(new Rect({ left: 500, top: 100, width: 50, height: 50, originX: 'left', originY: 'top', fill: '#0000ff', strokeWidth: 0 }));
+    engine.canvas.renderAll();
+    h.move(250, 200);
+    await settle();
+    expect(alphaAt(engine.canvas.getContext(), 525, 125)).toBe(255);
+    expect(alphaAt(engine.canvas.getContext(), 240, 200)).toBe(0);
+    expect(alphaAt(engine.canvas.getContext(), 150, 200)).toBe(0);
+    engine.canvas.remove(engine.canvas.getObjects()[1]);
     h.up(200, 200);
     await until(() => engine.canvas.getObjects().length === 2);
     engine.canvas.renderAll();
