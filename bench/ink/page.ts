@@ -1,16 +1,29 @@
-// Runs inside Chromium: draws one stroke per brush over a canvas holding
-// 5,000 objects and reports per-move and per-frame times.
-import { Canvas, Path, Rect } from 'fabric';
-import { BrushStroke, type StrokeKind } from '../../pages/editor/brushes/index';
+// Runs inside Chromium: the editor's engine with its real tools, 5,000 objects
+// on the canvas, and one stroke per brush driven by pointer events (one move
+// per display frame, as the browser delivers them), so every frame does what
+// the running editor does: the library's event handling, the freehand tool's
+// sampling and its once-per-frame preview.
+import { Path, Rect } from 'fabric';
+import { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
+import { installTools } from '../../pages/editor/tools/index';
+import type { StrokeKind } from '../../pages/editor/brushes/index';
 
 export interface BrushFigures {
   kind: StrokeKind;
   points: number;
+  /** Handling the pointer press (event dispatch to return). */
+  downMs: number;
+  /** Handling one pointer move (event dispatch to return). */
   moveMs: number[];
+  /** Display frame to display frame. */
   frameMs: number[];
+  /** Main-thread time of each frame up to the bench's own frame callback (after the preview). */
+  workMs: number[];
+  /** Pointer up to the stroke's object on the canvas. */
   finishMs: number;
-  /** Adding the object and one full render of the 5,000-object scene. */
-  commitRenderMs: number;
+  /** Pointer up to the end of the next full render of the scene. */
+  finishRenderMs: number;
+  objectType: string;
 }
 
 function seeded(seed: number): () => number {
@@ -21,78 +34,99 @@ function seeded(seed: number): () => number {
   };
 }
 
-function setup(width: number, height: number, objects: number): Canvas {
+let sceneRenderMs = 0;
+
+function setup(width: number, height: number, objects: number): CanvasEngine {
+  const paper = document.createElement('div');
+  paper.style.cssText = `position:fixed;left:0;top:0;width:${width}px;height:${height}px`;
   const element = document.createElement('canvas');
-  document.body.appendChild(element);
-  const canvas = new Canvas(element, { width, height, renderOnAddRemove: false, selection: false });
+  paper.append(element);
+  document.body.append(paper);
+  const engine = new CanvasEngine({ canvasElement: element, paperElement: paper, tool: 'select' });
+  installTools(engine);
   const random = seeded(42);
+  const shapes = [];
   for (let i = 0; i < objects; i++) {
     const x = random() * width;
     const y = random() * height;
     if (i % 2 === 0) {
-      canvas.add(new Rect({ left: x, top: y, width: 8 + random() * 30, height: 8 + random() * 30, fill: '', stroke: '#4f84a0', strokeWidth: 2 }));
+      shapes.push(new Rect({ left: x, top: y, width: 8 + random() * 30, height: 8 + random() * 30, fill: '', stroke: '#4f84a0', strokeWidth: 2 }));
     } else {
       const d = `M ${x} ${y} Q ${x + 10} ${y + random() * 20} ${x + 20} ${y + 5} L ${x + 30} ${y + 10}`;
-      canvas.add(new Path(d, { fill: null as never, stroke: '#252c2a', strokeWidth: 3, strokeLineCap: 'round' }));
+      shapes.push(new Path(d, { fill: null as never, stroke: '#252c2a', strokeWidth: 3, strokeLineCap: 'round' }));
     }
   }
-  canvas.requestRenderAll();
-  return canvas;
+  engine.canvas.add(...shapes);
+  const t0 = performance.now();
+  engine.canvas.renderAll();
+  sceneRenderMs = performance.now() - t0;
+  return engine;
 }
 
 const nextFrame = (): Promise<number> => new Promise((resolve) => requestAnimationFrame(resolve));
 
-async function drawStroke(canvas: Canvas, kind: StrokeKind, points: number): Promise<BrushFigures> {
-  const width = canvas.getWidth();
-  const height = canvas.getHeight();
-  const stroke = new BrushStroke(
-    { kind, color: '#4d735c', width: 5 },
-    { transform: [1, 0, 0, 1, 0, 0], canvasWidth: width, canvasHeight: height, devicePixelRatio: 1 },
-  );
+function fire(engine: CanvasEngine, type: string, at: { x: number; y: number; pressure: number }): void {
+  const upper = engine.canvas.upperCanvasEl;
+  upper.dispatchEvent(new PointerEvent(type, {
+    pointerId: 1, pointerType: 'pen', isPrimary: true, button: type === 'pointermove' ? -1 : 0,
+    buttons: type === 'pointerup' ? 0 : 1, clientX: at.x, clientY: at.y, pressure: type === 'pointerup' ? 0 : at.pressure,
+    bubbles: true, cancelable: true, composed: true,
+  }));
+}
+
+async function drawStroke(engine: CanvasEngine, kind: StrokeKind, points: number): Promise<BrushFigures> {
+  const { width, height } = engine.canvas;
+  engine.style.color = '#4d735c';
+  engine.style.width = 5;
+  if (kind === 'eraser') engine.setTool('eraser');
+  else {
+    engine.style.brushKind = kind;
+    engine.setTool('pen');
+  }
+  await nextFrame();
   const at = (i: number) => ({
     x: 80 + (i / points) * (width - 160),
     y: height / 2 + Math.sin(i / 25) * height * 0.3,
-    pointerType: 'pen',
     pressure: 0.5 + 0.4 * Math.sin(i / 40),
-    timeStamp: i * 16,
   });
   const moveMs: number[] = [];
   const frameMs: number[] = [];
-  const top = canvas.contextTop;
-  stroke.begin(at(0));
+  const workMs: number[] = [];
+  const before = engine.canvas.getObjects().length;
+  const down = performance.now();
+  fire(engine, 'pointerdown', at(0));
+  const downMs = performance.now() - down;
   let last = await nextFrame();
   for (let i = 1; i < points; i++) {
     const t0 = performance.now();
-    stroke.add(at(i));
+    fire(engine, 'pointermove', at(i));
     moveMs.push(performance.now() - t0);
-    // What the canvas does on each frame while drawing.
-    canvas.clearContext(top);
-    if (kind === 'eraser') {
-      canvas.renderAll();
-      stroke.drawPreview(canvas.getContext());
-    } else {
-      stroke.drawPreview(top);
-    }
+    // The tool's frame callback was requested before this one, so it runs first.
     const now = await nextFrame();
+    workMs.push(performance.now() - now);
     frameMs.push(now - last);
     last = now;
   }
+  const added = new Promise<number>((resolve) => engine.canvas.once('object:added', () => resolve(performance.now())));
+  const rendered = added.then(() => new Promise<number>((resolve) => engine.canvas.once('after:render', () => resolve(performance.now()))));
   const t0 = performance.now();
-  const objects = await stroke.finish();
-  const finishMs = performance.now() - t0;
-  const t1 = performance.now();
-  for (const o of objects) canvas.add(o);
-  canvas.renderAll();
-  const commitRenderMs = performance.now() - t1;
-  for (const o of objects) canvas.remove(o);
-  canvas.clearContext(top);
-  return { kind, points, moveMs, frameMs, finishMs, commitRenderMs };
+  fire(engine, 'pointerup', at(points - 1));
+  const finishMs = (await added) - t0;
+  const finishRenderMs = (await rendered) - t0;
+  const objects = engine.canvas.getObjects();
+  if (objects.length !== before + 1) throw new Error(`${kind}: the stroke left ${objects.length - before} objects`);
+  const object = objects[objects.length - 1];
+  engine.canvas.remove(object);
+  engine.canvas.renderAll();
+  return { kind, points, downMs, moveMs, frameMs, workMs, finishMs, finishRenderMs, objectType: object.type };
 }
 
-export async function run(kinds: StrokeKind[], points: number, objects: number): Promise<BrushFigures[]> {
-  const canvas = setup(1280, 720, objects);
+export async function run(
+  kinds: StrokeKind[], points: number, objects: number,
+): Promise<{ sceneRenderMs: number; brushes: BrushFigures[] }> {
+  const engine = setup(1280, 720, objects);
   await nextFrame();
-  const results: BrushFigures[] = [];
-  for (const kind of kinds) results.push(await drawStroke(canvas, kind, points));
-  return results;
+  const brushes: BrushFigures[] = [];
+  for (const kind of kinds) brushes.push(await drawStroke(engine, kind, points));
+  return { sceneRenderMs, brushes };
 }
