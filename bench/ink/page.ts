@@ -35,6 +35,7 @@ function seeded(seed: number): () => number {
 }
 
 let sceneRenderMs = 0;
+let snapshotMs = 0;
 
 function setup(width: number, height: number, objects: number): CanvasEngine {
   const paper = document.createElement('div');
@@ -60,6 +61,10 @@ function setup(width: number, height: number, objects: number): CanvasEngine {
   const t0 = performance.now();
   engine.canvas.renderAll();
   sceneRenderMs = performance.now() - t0;
+  // Part of every finish: the undo snapshot before the stroke's object is added.
+  const t1 = performance.now();
+  engine.snapshot();
+  snapshotMs = performance.now() - t1;
   return engine;
 }
 
@@ -123,10 +128,10 @@ async function drawStroke(engine: CanvasEngine, kind: StrokeKind, points: number
 
 export async function run(
   kinds: StrokeKind[], points: number, objects: number,
-): Promise<{ sceneRenderMs: number; brushes: BrushFigures[] }> {
+): Promise<{ sceneRenderMs: number; snapshotMs: number; brushes: BrushFigures[] }> {
   const engine = setup(1280, 720, objects);
   await nextFrame();
   const brushes: BrushFigures[] = [];
   for (const kind of kinds) brushes.push(await drawStroke(engine, kind, points));
-  return { sceneRenderMs, brushes };
+  return { sceneRenderMs, snapshotMs, brushes };
 }

@@ -16,7 +16,7 @@ const { page, close } = await openBenchPage(join(here, 'page.ts'), 'InkBench');
 try {
   const cdp = process.argv.includes('--profile') ? await page.context().newCDPSession(page) : null;
   if (cdp) { await cdp.send('Profiler.enable'); await cdp.send('Profiler.start'); }
-  const { sceneRenderMs, brushes: results } = await page.evaluate(
+  const { sceneRenderMs, snapshotMs, brushes: results } = await page.evaluate(
     ([k, p, o]) => globalThis.InkBench.run(k, p, o),
     [kinds, points, objects],
   );
@@ -34,7 +34,7 @@ try {
   }
   const f = (v) => v.toFixed(2).padStart(9);
   console.log(`ink bench: ${points}-point pen stroke per brush, one move per frame, ${objects} objects, 1280x720, dpr 1`);
-  console.log(`one full render of the scene: ${sceneRenderMs.toFixed(1)} ms`);
+  console.log(`one full render of the scene: ${sceneRenderMs.toFixed(1)} ms; one undo snapshot: ${snapshotMs.toFixed(1)} ms`);
   console.log('frame = display frame to display frame; work = main-thread time in the frame up to after the preview');
   console.log('brush         down move p50 move p95 frame p50 frame p95 work p50 work p95    finish  +render  (ms; target frame p95 < 16.7)');
   for (const r of results) {
