@@ -5,6 +5,7 @@ import { playwright } from '@vitest/browser-playwright';
 // Debian's Chromium (never a downloaded browser).
 export default defineConfig({
   test: {
+    setupFiles: ['./test-setup.ts'],
     projects: [
       {
         extends: true,

@@ -207,8 +207,18 @@ Result<void> GtkWindows::create(app::WindowSpec const& spec)
         G_CALLBACK(+[](GtkWidget*, Entry* entry) { entry->owner->forget(entry->label); }), entry.get());
 
     auto uri = "app://" + spec.label + "/" + spec.page;
-    if (spec.label == "main")
+    if (spec.label == "main") {
         note_for_benchmark("page requested");
+        if (g_getenv("QUILLMARK_BENCH_TRACE")) {
+            g_signal_connect(entry->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                if (event == WEBKIT_LOAD_COMMITTED)
+                    note_for_benchmark("page committed");
+                else if (event == WEBKIT_LOAD_FINISHED)
+                    note_for_benchmark("page loaded");
+            }),
+                nullptr);
+        }
+    }
     webkit_web_view_load_uri(entry->view, uri.c_str());
     gtk_window_present(entry->window);
     m_windows.emplace(spec.label, std::move(entry));

@@ -1,4 +1,5 @@
 import { applyIcons } from '../shared/icons';
+import { onTranslationsLoaded, translationsReady } from '../shared/i18n';
 import { currentWindow, invoke, listen } from '../shared/host';
 import type { AppSettings } from '../shared/settings-types';
 import type { McpStatus } from './mcp-pane';
@@ -29,6 +30,7 @@ export async function bootSettings(doc: Document = document): Promise<BootedSett
     closeWindow: () => void currentWindow.close().catch(() => undefined),
     storage,
   }, initialRecord(storage));
+  const offTranslations = onTranslationsLoaded(() => page.apply(page.current()));
   page.apply(page.current());
 
   try {
@@ -39,10 +41,12 @@ export async function bootSettings(doc: Document = document): Promise<BootedSett
   void currentWindow.show().catch(() => undefined);
   void currentWindow.setFocus().catch(() => undefined);
   const mcpLoaded = page.loadMcp();
-  const off = listen<AppSettings>('settings-changed', (record) => page.apply(record));
+  const offSettings = listen<AppSettings>('settings-changed', (record) => page.apply(record));
+  const off = () => { offSettings(); offTranslations(); };
   const onLanguageChange = () => page.systemLanguagesChanged();
   doc.defaultView?.addEventListener('languagechange', onLanguageChange);
   await mcpLoaded;
+  await translationsReady();
   doc.documentElement.dataset.booted = 'true';
   return {
     page,

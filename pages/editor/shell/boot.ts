@@ -1,4 +1,5 @@
 import { currentWindow, hasHost, listen } from '../../shared/host';
+import { onTranslationsLoaded, translationsReady } from '../../shared/i18n';
 import type { AppSettings } from '../../shared/settings-types';
 import { DocumentLifecycle } from '../lifecycle/documents';
 import { registerDocumentActions } from '../lifecycle/document-actions';
@@ -42,6 +43,7 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
     },
   };
   options.install?.(editor);
+  offs.push(onTranslationsLoaded(() => shell.applySettings(shell.settings)));
 
   try {
     shell.applySettings(shell.settings);
@@ -80,6 +82,8 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
     }, { signal: shell.lifetime.signal });
     // Outside the application (page tests without a host) there is no window to intercept.
     if (hasHost()) offs.push(currentWindow.onCloseRequested(() => void shell.dispatcher.run('quit')));
+    // A language other than English arrives on its own; the start screen should not show English first.
+    await translationsReady();
     shell.booted = true;
     shell.layout.editor.inert = false;
     await shell.queue.run(async () => {

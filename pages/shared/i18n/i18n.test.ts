@@ -2,8 +2,11 @@ import { describe, expect, it } from 'vitest';
 import { convertShortcutGlyphs, splitKeyCaps } from './glyphs';
 import { TRANSLATION_KEYS } from './keys';
 import { LANGUAGE_CODES, LANGUAGES, resolveLanguage } from './languages';
-import { TABLES } from './tables';
+import { loadTable } from './tables';
+import { configureForTest, onTranslationsLoaded, setLanguage, t, translationsReady } from './i18n';
 import { translateKey, type Tables } from './translator';
+
+const TABLES = Object.fromEntries(await Promise.all(LANGUAGE_CODES.map(async (code) => [code, await loadTable(code)] as const))) as Record<(typeof LANGUAGE_CODES)[number], Awaited<ReturnType<typeof loadTable>>>;
 
 const FSI = '\u2068';
 const PDI = '\u2069';
@@ -126,5 +129,26 @@ describe('shortcut glyphs', () => {
     expect(splitKeyCaps('Shift+Ctrl+R').map((cap) => cap.label)).toEqual(['Shift', 'Ctrl', 'R']);
     expect(splitKeyCaps('⌘⌫').map((cap) => cap.symbol)).toEqual([true, true]);
     expect(splitKeyCaps('Ctrl+.').map((cap) => cap.label)).toEqual(['Ctrl', '.']);
+  });
+});
+
+describe('loading a language', () => {
+  it('answers in English until the texts arrive, then tells the page once', async () => {
+    configureForTest({ tables: { en: TABLES.en } });
+    let loaded = 0;
+    const off = onTranslationsLoaded(() => { loaded += 1; });
+    try {
+      setLanguage('de');
+      setLanguage('de');
+      expect(t('tool.select')).toBe(TABLES.en['tool.select']);
+      await translationsReady();
+      expect(loaded).toBe(1);
+      expect(t('tool.select')).toBe(TABLES.de['tool.select']);
+      expect(TABLES.de['tool.select']).not.toBe(TABLES.en['tool.select']);
+    } finally {
+      off();
+      configureForTest({ tables: TABLES });
+      setLanguage('en');
+    }
   });
 });

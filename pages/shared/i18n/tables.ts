@@ -1,14 +1,24 @@
 import type { LanguageCode } from './languages';
-import { ar } from './locales/ar';
-import { de } from './locales/de';
 import { en } from './locales/en';
-import { es } from './locales/es';
-import { fr } from './locales/fr';
-import { it } from './locales/it';
-import { ja } from './locales/ja';
-import { ko } from './locales/ko';
-import { ru } from './locales/ru';
-import { zh } from './locales/zh';
 import type { TranslationTable } from './table';
 
-export const TABLES: Readonly<Record<LanguageCode, TranslationTable>> = { zh, en, ru, ja, fr, de, ko, it, es, ar };
+/** English ships with every page: it is the fallback for any missing text. */
+export const FALLBACK_TABLE = en;
+
+// The other languages load on demand: together they are a third of the
+// editor's start-up code, and a page shows one language.
+const LOADERS: Readonly<Record<Exclude<LanguageCode, 'en'>, () => Promise<TranslationTable>>> = {
+  zh: () => import('./locales/zh').then((m) => m.zh),
+  ru: () => import('./locales/ru').then((m) => m.ru),
+  ja: () => import('./locales/ja').then((m) => m.ja),
+  fr: () => import('./locales/fr').then((m) => m.fr),
+  de: () => import('./locales/de').then((m) => m.de),
+  ko: () => import('./locales/ko').then((m) => m.ko),
+  it: () => import('./locales/it').then((m) => m.it),
+  es: () => import('./locales/es').then((m) => m.es),
+  ar: () => import('./locales/ar').then((m) => m.ar),
+};
+
+export function loadTable(code: LanguageCode): Promise<TranslationTable> {
+  return code === 'en' ? Promise.resolve(en) : LOADERS[code]();
+}
