@@ -37,14 +37,18 @@ function seeded(seed: number): () => number {
 let sceneRenderMs = 0;
 let snapshotMs = 0;
 
-function setup(width: number, height: number, objects: number): CanvasEngine {
-  const paper = document.createElement('div');
-  paper.style.cssText = `position:fixed;left:0;top:0;width:${width}px;height:${height}px`;
-  const element = document.createElement('canvas');
-  paper.append(element);
-  document.body.append(paper);
-  const engine = new CanvasEngine({ canvasElement: element, paperElement: paper, tool: 'select' });
-  installTools(engine);
+/** A bare full-size engine with the tools, or the running editor's own when given. */
+function setup(width: number, height: number, objects: number, editor?: CanvasEngine): CanvasEngine {
+  let engine = editor;
+  if (!engine) {
+    const paper = document.createElement('div');
+    paper.style.cssText = `position:fixed;left:0;top:0;width:${width}px;height:${height}px`;
+    const element = document.createElement('canvas');
+    paper.append(element);
+    document.body.append(paper);
+    engine = new CanvasEngine({ canvasElement: element, paperElement: paper, tool: 'select' });
+    installTools(engine);
+  }
   const random = seeded(42);
   const shapes = [];
   for (let i = 0; i < objects; i++) {
@@ -72,9 +76,10 @@ const nextFrame = (): Promise<number> => new Promise((resolve) => requestAnimati
 
 function fire(engine: CanvasEngine, type: string, at: { x: number; y: number; pressure: number }): void {
   const upper = engine.canvas.upperCanvasEl;
+  const box = upper.getBoundingClientRect();
   upper.dispatchEvent(new PointerEvent(type, {
     pointerId: 1, pointerType: 'pen', isPrimary: true, button: type === 'pointermove' ? -1 : 0,
-    buttons: type === 'pointerup' ? 0 : 1, clientX: at.x, clientY: at.y, pressure: type === 'pointerup' ? 0 : at.pressure,
+    buttons: type === 'pointerup' ? 0 : 1, clientX: box.left + at.x, clientY: box.top + at.y, pressure: type === 'pointerup' ? 0 : at.pressure,
     bubbles: true, cancelable: true, composed: true,
   }));
 }
@@ -127,9 +132,10 @@ async function drawStroke(engine: CanvasEngine, kind: StrokeKind, points: number
 }
 
 export async function run(
-  kinds: StrokeKind[], points: number, objects: number,
+  kinds: StrokeKind[], points: number, objects: number, editor?: CanvasEngine,
 ): Promise<{ sceneRenderMs: number; snapshotMs: number; brushes: BrushFigures[] }> {
-  const engine = setup(1280, 720, objects);
+  const size = editor ? { width: editor.canvas.width, height: editor.canvas.height } : { width: 1280, height: 720 };
+  const engine = setup(size.width, size.height, objects, editor);
   await nextFrame();
   const brushes: BrushFigures[] = [];
   for (const kind of kinds) brushes.push(await drawStroke(engine, kind, points));
