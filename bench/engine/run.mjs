@@ -7,10 +7,10 @@
 // "repaint" is the floor under every figure: frame times while only the paper's
 // colour changes, so nothing of the drawing is redrawn.
 // Usage: node bench/engine/run.mjs [--chromium [--profile]] [--frames N] [--counts 1000,10000]
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { arg, bundleBenchModule, openBenchPage, percentile as pct } from '../lib/chromium-page.mjs';
+import { runInApplication } from '../lib/app-page.mjs';
+import { arg, openBenchPage, percentile as pct, printProfile } from '../lib/chromium-page.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const frames = Number(arg('--frames', '120'));
@@ -30,38 +30,10 @@ async function inChromium() {
   }
 }
 
-// Self time per function, to see where a slow figure comes from.
-function printProfile(profile) {
-  const self = new Map();
-  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
-  const dt = profile.timeDeltas;
-  profile.samples.forEach((id, i) => {
-    const { functionName, url, lineNumber } = byId.get(id).callFrame;
-    const key = `${functionName || '(anon)'} ${url.split('/').pop()}:${lineNumber}`;
-    self.set(key, (self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
-  });
-  for (const [key, ms] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 25)) console.log(ms.toFixed(0).padStart(7), key);
-}
-
-// What the application picks outside automation: the GPU where the machine has a render node.
-const rendering = process.env.QUILLMARK_RENDERING
-  ?? (existsSync('/dev/dri') && readdirSync('/dev/dri').some((name) => name.startsWith('renderD')) ? 'gpu' : 'cpu');
-
 async function inApplication() {
-  const { App } = await import('../../tests/e2e/lib/app.mjs');
-  const bundle = await bundleBenchModule(join(here, 'app-page.ts'), 'EngineBench');
-  const app = await App.start({ env: { QUILLMARK_RENDERING: rendering } });
-  try {
-    const source = readFileSync(bundle.file, 'utf8');
-    await app.setScriptTimeout(15 * 60_000);
-    const size = await app.execute('return [innerWidth, innerHeight, devicePixelRatio]');
-    const results = await app.execute(`${source}\nreturn EngineBench.run(arguments[0], arguments[1]);`, [counts, frames]);
-    if (!Array.isArray(results)) throw new Error(`the page answered ${JSON.stringify(results).slice(0, 500)}`);
-    return { where: `the application's editor page (WebKitGTK, painted on the ${rendering.toUpperCase()}), window ${size[0]}x${size[1]}, dpr ${size[2]}`, results };
-  } finally {
-    await app.stop();
-    bundle.cleanup();
-  }
+  const { where, result } = await runInApplication(join(here, 'app-page.ts'), 'EngineBench', [counts, frames]);
+  if (!Array.isArray(result)) throw new Error(`the page answered ${JSON.stringify(result).slice(0, 500)}`);
+  return { where, results: result };
 }
 
 const { where, results } = process.argv.includes('--chromium') ? await inChromium() : await inApplication();

@@ -5,10 +5,10 @@
 // application's editor page (its own web engine; needs a display:
 // xvfb-run -a dbus-run-session node bench/ink/run.mjs --app).
 // Usage: node bench/ink/run.mjs [--app] [--points N] [--brushes a,b] [--profile]
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { arg, bundleBenchModule, openBenchPage, percentile as pct } from '../lib/chromium-page.mjs';
+import { runInApplication } from '../lib/app-page.mjs';
+import { arg, openBenchPage, percentile as pct, printProfile } from '../lib/chromium-page.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const points = Number(arg('--points', '500'));
@@ -28,36 +28,10 @@ async function inChromium() {
   }
 }
 
-// Self time per function, to see where a slow figure comes from.
-function printProfile(profile) {
-  const self = new Map();
-  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
-  profile.samples.forEach((id, i) => {
-    const { functionName, url, lineNumber } = byId.get(id).callFrame;
-    const key = `${functionName || '(anon)'} ${url.split('/').pop()}:${lineNumber}`;
-    self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
-  });
-  for (const [key, ms] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 30)) console.log(ms.toFixed(0).padStart(7), key);
-}
-
-// What the application picks outside automation: the GPU where the machine has a render node.
-const rendering = process.env.QUILLMARK_RENDERING
-  ?? (existsSync('/dev/dri') && readdirSync('/dev/dri').some((name) => name.startsWith('renderD')) ? 'gpu' : 'cpu');
-
 async function inApplication() {
-  const { App } = await import('../../tests/e2e/lib/app.mjs');
-  const bundle = await bundleBenchModule(join(here, 'app-page.ts'), 'InkBench');
-  const app = await App.start({ env: { QUILLMARK_RENDERING: rendering } });
-  try {
-    await app.setScriptTimeout(15 * 60_000);
-    const size = await app.execute('const c = window.__quillmarkEngine.canvas; return [c.width, c.height, devicePixelRatio]');
-    const figures = await app.execute(`${readFileSync(bundle.file, 'utf8')}\nreturn InkBench.run(arguments[0], arguments[1], arguments[2]);`, [kinds, points, objects]);
-    if (!figures?.brushes) throw new Error(`the page answered ${JSON.stringify(figures).slice(0, 500)}`);
-    return { where: `the application's editor page (WebKitGTK, painted on the ${rendering.toUpperCase()}), canvas ${size[0]}x${size[1]}, dpr ${size[2]}`, ...figures };
-  } finally {
-    await app.stop();
-    bundle.cleanup();
-  }
+  const { where, result } = await runInApplication(join(here, 'app-page.ts'), 'InkBench', [kinds, points, objects]);
+  if (!result?.brushes) throw new Error(`the page answered ${JSON.stringify(result).slice(0, 500)}`);
+  return { where, ...result };
 }
 
 const { where, sceneRenderMs, snapshotMs, brushes: results } = process.argv.includes('--app') ? await inApplication() : await inChromium();

@@ -21,6 +21,18 @@ export const percentile = (values, q) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 };
 
+/** Prints self time per function of a CDP CPU profile, to see where a slow figure comes from. */
+export function printProfile(profile, top = 30) {
+  const self = new Map();
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  profile.samples.forEach((id, i) => {
+    const { functionName, url, lineNumber } = byId.get(id).callFrame;
+    const key = `${functionName || '(anon)'} ${url.split('/').pop()}:${lineNumber}`;
+    self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+  });
+  for (const [key, ms] of [...self].sort((a, b) => b[1] - a[1]).slice(0, top)) console.log(ms.toFixed(0).padStart(7), key);
+}
+
 /**
  * Bundles `entry` with the pages' own Vite and Fabric as an IIFE that defines
  * `globalName`; returns {file, cleanup} (the bundle stays with --keep).

@@ -1,0 +1,30 @@
+// Shared by the page benchmarks' --app mode: bundles a benchmark page module and
+// runs it inside the running application's editor page through WebDriver (needs
+// a display: xvfb-run -a dbus-run-session node bench/<name>/run.mjs …).
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { bundleBenchModule } from './chromium-page.mjs';
+
+/** What the application picks outside automation: the GPU where the machine has a render node. */
+export const rendering = process.env.QUILLMARK_RENDERING
+  ?? (existsSync('/dev/dri') && readdirSync('/dev/dri').some((name) => name.startsWith('renderD')) ? 'gpu' : 'cpu');
+
+/**
+ * Starts the application painted as it would be here, loads `entry` (an IIFE
+ * defining `globalName`) into its editor page and returns
+ * {where, result} of `globalName.run(...args)`.
+ */
+export async function runInApplication(entry, globalName, args) {
+  const { App } = await import('../../tests/e2e/lib/app.mjs');
+  const bundle = await bundleBenchModule(entry, globalName);
+  const app = await App.start({ env: { QUILLMARK_RENDERING: rendering } });
+  try {
+    await app.setScriptTimeout(15 * 60_000);
+    const size = await app.execute('const c = window.__quillmarkEngine.canvas; return [c.width, c.height, devicePixelRatio]');
+    const result = await app.execute(`${readFileSync(bundle.file, 'utf8')}\nreturn ${globalName}.run(...arguments);`, args);
+    const where = `the application's editor page (WebKitGTK, painted on the ${rendering.toUpperCase()}), canvas ${size[0]}x${size[1]}, dpr ${size[2]}`;
+    return { where, result };
+  } finally {
+    await app.stop();
+    bundle.cleanup();
+  }
+}
