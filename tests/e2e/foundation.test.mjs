@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, writeFileSync, realpathSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { App, withApp, launch, sleep, tempFolder } from './lib/app.mjs';
 
@@ -117,30 +117,20 @@ test('run modes: --mcp anywhere opens no window; --MCP opens the editor', async 
 
 test('a second launch hands its arguments and folder to the first instance', async (t) => {
   await withApp(t, { singleInstance: true }, async (app) => {
-    // The editor empties the queue itself when `document-open` arrives; keep what it read.
-    await app.execute(`
-      window.__queued = [];
-      const channel = window.webkit.messageHandlers.host;
-      const post = channel.postMessage.bind(channel);
-      channel.postMessage = (message) => {
-        const answer = post(message);
-        if (message && message.cmd === 'document_open_queue') answer.then((paths) => window.__queued.push(...paths));
-        return answer;
-      };`);
     await app.recordEvents();
     const folder = tempFolder();
-    writeFileSync(join(folder, 'second.quillmark'), '{}');
+    const drawing = JSON.stringify({ version: 4, json: { version: '7.4.0', objects: [] }, background: 'paper' });
+    writeFileSync(join(folder, 'second.quillmark'), drawing);
     const second = launch(['second.quillmark'], { appdata: app.appdata, cwd: folder, env: { QUILLMARK_SINGLE_INSTANCE: '1' } });
     const result = await second.exited;
     assert.equal(result.code, 0, second.output.stderr);
     assert.equal((await app.xWindows()).length, 1, 'no second main window');
     await app.waitFor(async () => (await app.events()).some((e) => e.event === 'document-open'), { what: 'document-open' });
-    const queue = await app.waitFor(async () => {
-      const read = await app.execute('return window.__queued');
-      if (read.length > 0) return read;
-      const answer = await app.invoke('document_open_queue');
-      return answer.ok && answer.value.length > 0 ? answer.value : null;
-    }, { what: 'the queued drawing' });
-    assert.deepEqual(queue, [realpathSync(join(folder, 'second.quillmark'))]);
+    // The relative name was resolved in the second launch's folder (nowhere else holds the file),
+    // and the editor drained the queue and opened it.
+    await app.waitFor(() => app.execute(`return [...document.querySelectorAll('.tab .tab-label')].some((e) => e.textContent === 'second')`),
+      { what: 'the drawing of the second launch in a tab' });
+    const rest = await app.invoke('document_open_queue');
+    assert.deepEqual(rest, { ok: true, value: [] });
   });
 });
