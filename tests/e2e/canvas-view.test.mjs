@@ -1,26 +1,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
 import { inflateSync } from 'node:zlib';
-import { withApp, tempFolder, sleep } from './lib/app.mjs';
+import { withApp, sleep, appdataWith, blankStartSettings } from './lib/app.mjs';
 
 // The editor's canvas under real X input (wheel, Ctrl+wheel, Space-drag) and every
 // paper on screen in light and dark, with screenshots in tests/e2e/artifacts.
 
-const APP_ID = 'app.quillmark.desktop';
-const SETTINGS = {
-  launchMode: 'blank', appearance: 'light', chromeTheme: 'dark', language: 'en', defaultBackground: 'paper',
-  showRulers: false, defaultStrokeWidth: 5, autoSave: false, launcherView: 'cards', maxOpenTabs: 20,
-};
+const SETTINGS = blankStartSettings();
 const PAPERS = ['paper', 'grid', 'white', 'watercolor', 'linen', 'kraft', 'engineering', 'blueprint', 'slate', 'notebook', 'crosshair', 'manuscript'];
 
-function blankStartAppdata() {
-  const appdata = tempFolder();
-  mkdirSync(join(appdata, APP_ID), { recursive: true });
-  writeFileSync(join(appdata, APP_ID, 'settings.json'), JSON.stringify(SETTINGS, null, 2));
-  return appdata;
-}
 
 const view = (app) => app.execute('return window.__quillmarkEngine.view');
 const windowTitle = (app) => app.execute('return document.title');
@@ -99,7 +88,7 @@ const distance = (a, b) => Math.max(...a.map((v, i) => Math.abs(v - b[i])));
 const close = (a, b, what, eps = 1e-6) => assert.ok(Math.abs(a - b) <= eps, `${what}: ${a} ≠ ${b}`);
 
 test('the canvas view follows real wheel, Ctrl+wheel and Space-drag input', async (t) => {
-  await withApp(t, { appdata: blankStartAppdata() }, async (app) => {
+  await withApp(t, { appdata: appdataWith(SETTINGS) }, async (app) => {
     const canvas = await bootEditor(app);
     assert.deepEqual(await view(app), { zoom: 1, x: 0, y: 0 });
     assert.equal(await app.execute('return window.__quillmarkEngine.background'), 'paper', 'the default paper');
@@ -171,7 +160,7 @@ test('the canvas view follows real wheel, Ctrl+wheel and Space-drag input', asyn
 });
 
 test('every paper on screen in light and dark', async (t) => {
-  await withApp(t, { appdata: blankStartAppdata() }, async (app) => {
+  await withApp(t, { appdata: appdataWith(SETTINGS) }, async (app) => {
     const canvas = await bootEditor(app);
     // Sample the paper far from the corner light some papers have at 30 % / 20 %.
     const sample = [canvas.x + Math.round(canvas.width * 0.85), canvas.y + Math.round(canvas.height * 0.85)];

@@ -1,22 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { withApp, tempFolder } from './lib/app.mjs';
+import { withApp, appdataWith, blankStartSettings } from './lib/app.mjs';
 
 // Pages painted on the CPU, as on machines without a GPU. Automated runs
 // composite by default (WebDriver screenshots need it), so this one asks for
 // the CPU path and checks the page itself instead of screenshots.
 
-const APP_ID = 'app.quillmark.desktop';
-
 test('painted on the CPU, the editor boots, draws a stroke from real input and pans', async (t) => {
-  const appdata = tempFolder();
-  mkdirSync(join(appdata, APP_ID), { recursive: true });
-  writeFileSync(join(appdata, APP_ID, 'settings.json'), JSON.stringify({
-    launchMode: 'blank', appearance: 'light', chromeTheme: 'dark', language: 'en', defaultBackground: 'paper',
-    showRulers: false, defaultStrokeWidth: 5, autoSave: false, launcherView: 'cards', maxOpenTabs: 20,
-  }, null, 2));
+  const appdata = appdataWith(blankStartSettings());
   await withApp(t, { appdata, env: { QUILLMARK_RENDERING: 'cpu' } }, async (app) => {
     await app.waitFor(() => app.execute('return !!window.__quillmarkEngine && window.__quillmarkEngine.tool === "pen"'), { what: 'the pen' });
     const title = await app.execute('return document.title');

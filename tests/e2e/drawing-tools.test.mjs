@@ -1,25 +1,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withApp, tempFolder, sleep } from './lib/app.mjs';
+import { withApp, sleep, appdataWith, blankStartSettings } from './lib/app.mjs';
 
 // Drawing with real X pointer and key input: every brush, shapes with and
 // without Shift, a text, two magnets from the dock's popover and an eraser
 // stroke; then the saved file is checked record by record. Screenshots go to
 // tests/e2e/artifacts.
 
-const APP_ID = 'app.quillmark.desktop';
 
-function blankStartAppdata() {
-  const appdata = tempFolder();
-  mkdirSync(join(appdata, APP_ID), { recursive: true });
-  writeFileSync(join(appdata, APP_ID, 'settings.json'), JSON.stringify({
-    launchMode: 'blank', appearance: 'light', chromeTheme: 'dark', language: 'en', defaultBackground: 'paper',
-    showRulers: false, defaultStrokeWidth: 5, autoSave: true, launcherView: 'cards', maxOpenTabs: 20,
-  }, null, 2));
-  return appdata;
-}
 
 const objectCount = (app) => app.execute('return window.__quillmarkEngine.canvas.getObjects().length');
 
@@ -76,7 +66,7 @@ async function expectObjects(app, count, what) {
 }
 
 test('drawing tools leave their records in the saved file', async (t) => {
-  await withApp(t, { appdata: blankStartAppdata() }, async (app) => {
+  await withApp(t, { appdata: appdataWith(blankStartSettings({ autoSave: true })) }, async (app) => {
     await app.waitFor(() => app.execute('return !!window.__quillmarkEngine && window.__quillmarkEngine.tool === "pen"'),
       { what: 'the editor with the pen' });
     await app.activate(await windowTitle(app));

@@ -1,8 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { withApp, tempFolder } from './lib/app.mjs';
+import { withApp, appdataWith, blankStartSettings } from './lib/app.mjs';
 
 // Pencil and wash in the real web view: the live preview draws with WebGL2 on
 // a page canvas, and a stroke drawn twice with the same seed leaves the same
@@ -10,17 +9,7 @@ import { withApp, tempFolder } from './lib/app.mjs';
 // both passes see exactly the same samples (X input may coalesce differently
 // from run to run); drawing-tools.test.mjs covers real X input.
 
-const APP_ID = 'app.quillmark.desktop';
 
-function blankStartAppdata() {
-  const appdata = tempFolder();
-  mkdirSync(join(appdata, APP_ID), { recursive: true });
-  writeFileSync(join(appdata, APP_ID, 'settings.json'), JSON.stringify({
-    launchMode: 'blank', appearance: 'light', chromeTheme: 'dark', language: 'en', defaultBackground: 'paper',
-    showRulers: false, defaultStrokeWidth: 5, autoSave: false, launcherView: 'cards', maxOpenTabs: 20,
-  }, null, 2));
-  return appdata;
-}
 
 /**
  * Draws a wave with the given brush and seed, waits for the stroke's object
@@ -84,7 +73,7 @@ const DRAW = `
   })();`;
 
 test('pencil and wash strokes render on WebGL2 and repeat their pixels for the same seed', async (t) => {
-  await withApp(t, { appdata: blankStartAppdata() }, async (app) => {
+  await withApp(t, { appdata: appdataWith(blankStartSettings()) }, async (app) => {
     await app.waitFor(() => app.execute('return !!window.__quillmarkEngine && window.__quillmarkEngine.tool === "pen"'),
       { what: 'the editor with the pen' });
     await app.execute(`window.__e2eWarnings = [];

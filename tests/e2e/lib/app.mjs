@@ -53,6 +53,24 @@ export function tempFolder(prefix = 'quillmark-e2e-') {
   return mkdtempSync(join(tmpdir(), prefix));
 }
 
+export const APP_ID = 'app.quillmark.desktop';
+
+/** Settings that start on a blank English drawing, light paper, no rulers; `changes` win. */
+export function blankStartSettings(changes = {}) {
+  return {
+    launchMode: 'blank', appearance: 'light', chromeTheme: 'dark', language: 'en', defaultBackground: 'paper',
+    showRulers: false, defaultStrokeWidth: 5, autoSave: false, launcherView: 'cards', maxOpenTabs: 20, ...changes,
+  };
+}
+
+/** A new application data folder holding `settings` as its settings file. */
+export function appdataWith(settings) {
+  const appdata = tempFolder();
+  mkdirSync(join(appdata, APP_ID), { recursive: true });
+  writeFileSync(join(appdata, APP_ID, 'settings.json'), JSON.stringify(settings, null, 2));
+  return appdata;
+}
+
 /** Environment every test instance gets; the caller's entries win. */
 function baseEnvironment(appdata, dialogs, extra) {
   return {
