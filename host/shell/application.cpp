@@ -58,9 +58,9 @@ std::vector<std::string> command_line_arguments(GApplicationCommandLine* command
 // Owns everything that lives from start to exit, in the order it must be built.
 class Application final : public WindowEvents {
 public:
-    Application(GtkApplication* gtk, bool automation)
+    Application(GtkApplication* gtk, bool automation, bool software)
         : m_gtk(gtk)
-        , m_windows(gtk, m_executor, WindowOptions { automation, software_rendering() })
+        , m_windows(gtk, m_executor, WindowOptions { automation, software })
         , m_dialogs(make_dialogs([this] { return m_windows.window("main"); }))
         , m_displays(make_displays())
         , m_opener(make_opener())
@@ -151,7 +151,8 @@ int run_application(int argc, char** argv)
 {
     // Without a GPU, GTK's GL renderer runs on emulated GL too: more memory
     // and slower frames than drawing the window with cairo.
-    if (software_rendering())
+    static bool const software = software_rendering();
+    if (software)
         g_setenv("GSK_RENDERER", "cairo", FALSE);
     bool automation = automation_requested();
     // Automated runs are independent of each other unless a test checks the guard itself.
@@ -162,7 +163,7 @@ int run_application(int argc, char** argv)
     std::unique_ptr<Application> application;
     g_signal_connect(gtk, "startup", G_CALLBACK(+[](GtkApplication* gtk, std::unique_ptr<Application>* application) {
         bool automation = automation_requested();
-        *application = std::make_unique<Application>(gtk, automation);
+        *application = std::make_unique<Application>(gtk, automation, software);
         (*application)->startup();
     }),
         &application);
