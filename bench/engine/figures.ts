@@ -1,6 +1,7 @@
 // Runs inside a page: loads generated documents into a CanvasEngine and
 // times the load, pan frames and zoom frames.
 import type { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
+import { grainSequence } from '../../pages/editor/engine/texture-tiles';
 
 export interface EngineFigures {
   objects: number;
@@ -15,13 +16,8 @@ export interface EngineFigures {
   settleMs: number;
 }
 
-function seeded(seed: number): () => number {
-  let h = seed >>> 0;
-  return () => {
-    h = (Math.imul(h ^ (h >>> 15), h | 1) + 1831565813) >>> 0;
-    return h / 2 ** 32;
-  };
-}
+// The papers' own seeded generator: the same drawings on every run.
+const seeded = grainSequence;
 
 /** A drawing of `count` records shaped like the editor's: strokes, shapes and texts over a large area. */
 function drawing(count: number): unknown {

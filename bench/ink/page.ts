@@ -7,6 +7,7 @@ import { Path, Rect } from 'fabric';
 import { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
 import { installTools } from '../../pages/editor/tools/index';
 import type { StrokeKind } from '../../pages/editor/brushes/index';
+import { grainSequence } from '../../pages/editor/engine/texture-tiles';
 
 export interface BrushFigures {
   kind: StrokeKind;
@@ -26,13 +27,8 @@ export interface BrushFigures {
   objectType: string;
 }
 
-function seeded(seed: number): () => number {
-  let h = seed >>> 0;
-  return () => {
-    h = (Math.imul(h ^ (h >>> 15), h | 1) + 1831565813) >>> 0;
-    return h / 2 ** 32;
-  };
-}
+// The papers' own seeded generator: the same drawings on every run.
+const seeded = grainSequence;
 
 let sceneRenderMs = 0;
 let snapshotMs = 0;
