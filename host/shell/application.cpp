@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "desktop_services.h"
+#include "drawing_environment.h"
 #include "gtk_dialogs.h"
 #include "gtk_windows.h"
 #include "main_loop_executor.h"
@@ -149,11 +150,9 @@ private:
 
 int run_application(int argc, char** argv)
 {
-    // Without a GPU, GTK's GL renderer runs on emulated GL too: more memory
-    // and slower frames than drawing the window with cairo.
     static bool const software = software_rendering();
     if (software)
-        g_setenv("GSK_RENDERER", "cairo", FALSE);
+        draw_without_gl();
     bool automation = automation_requested();
     // Automated runs are independent of each other unless a test checks the guard itself.
     bool unique = !automation || flag_set("QUILLMARK_SINGLE_INSTANCE");

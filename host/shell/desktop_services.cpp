@@ -1,4 +1,5 @@
 #include "desktop_services.h"
+#include "drawing_environment.h"
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
@@ -66,7 +67,10 @@ private:
 Result<void> launch_uri(std::string const& uri)
 {
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    GAppLaunchContext* context = launch_context_for_other_programs();
+    bool launched = g_app_info_launch_default_for_uri(uri.c_str(), context, &error);
+    g_object_unref(context);
+    if (!launched) {
         std::string message = error ? error->message : "cannot open";
         g_clear_error(&error);
         return Error::from(message);

@@ -1,6 +1,7 @@
 #include "gtk_windows.h"
 
 #include <chrono>
+#include <thread>
 #include <iostream>
 
 namespace quillmark::shell {
@@ -329,14 +330,22 @@ void GtkWindows::handle_command(Entry& entry, JSCValue* value, WebKitScriptMessa
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);
     auto* executor = &m_executor;
-    m_registry->dispatch(name, entry.label, args, [reply, context, executor](app::CommandResult result) {
-        // Replies must be given on the UI thread; asynchronous commands finish elsewhere.
-        auto shared = std::make_shared<app::CommandResult>(std::move(result));
-        executor->post_ui([reply, context, shared] {
-            reply_with(reply, context, *shared);
+    auto ui_thread = std::this_thread::get_id();
+    m_registry->dispatch(name, entry.label, args, [reply, context, executor, ui_thread](app::CommandResult result) {
+        auto answer = [reply, context](app::CommandResult const& result) {
+            reply_with(reply, context, result);
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
-        });
+        };
+        // Replies must be given on the UI thread; asynchronous commands finish elsewhere.
+        // An answer already on it goes at once: at start-up the loop is busy drawing,
+        // and a posted reply would wait behind that.
+        if (std::this_thread::get_id() == ui_thread) {
+            answer(result);
+            return;
+        }
+        auto shared = std::make_shared<app::CommandResult>(std::move(result));
+        executor->post_ui([answer, shared] { answer(*shared); });
     });
 }
 

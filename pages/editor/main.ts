@@ -1,5 +1,5 @@
-// First, so the settings request goes out before the rest is evaluated.
-import './shell/early-settings';
+// First, so boot's reads go out before the rest is evaluated.
+import './shell/early-requests';
 import { bootEditor } from './shell/boot';
 import { connectTools } from './shell/install-tools';
 import './inspector/inspector.css';

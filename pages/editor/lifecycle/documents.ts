@@ -297,8 +297,9 @@ export class DocumentLifecycle implements TabCloser {
   // ---- boot, the open queue and drops ---------------------------------------------------------------
 
   /** Boot step 5: a recovery draft comes back as a dirty, unbound tab. */
-  async recoverNow(): Promise<void> {
-    const draft = decodeDraft(await hostCall<string | null>('recovery', {}));
+  /** Reopens the recovery draft, read now or handed over already requested. */
+  async recoverNow(stored: Promise<string | null> = hostCall<string | null>('recovery', {})): Promise<void> {
+    const draft = decodeDraft(await stored);
     if (!draft) return;
     const doc = JSON.parse(draft.text) as DrawingDocument;
     const tab = await this.shell.openDocument({ doc, path: null, stamp: '', name: draft.name || t('doc.untitled'), reuse: false });

@@ -4,7 +4,7 @@ import type { AppSettings } from '../../shared/settings-types';
 import { DocumentLifecycle } from '../lifecycle/documents';
 import { registerDocumentActions } from '../lifecycle/document-actions';
 import { EditorShell, newDocument } from './editor-shell';
-import { takeSettings } from './early-settings';
+import { takeRecoveryDraft, takeSettings } from './early-requests';
 import { bindKeys } from './key-input';
 import { registerViewActions } from './view-actions';
 
@@ -57,7 +57,7 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
       shell.engine.setTool('pen');
       shell.renderDock();
       try {
-        await documents.recoverNow();
+        await documents.recoverNow(takeRecoveryDraft());
       } catch (error) {
         shell.report(error);
       }
