@@ -25,8 +25,10 @@ export function connectTools({ shell, documents }: BootedEditor): void {
     const summary = styleSummary(engine);
     return { color: summary.fill?.color ?? summary.color, title: summary.fill?.label ?? summary.text };
   };
-  const inspector = mountInspector(shell.layout.inspectorBody, engine);
-  signal.addEventListener('abort', () => inspector.dispose());
+  shell.panels.buildOnFirstShow('inspector', () => {
+    const inspector = mountInspector(shell.layout.inspectorBody, engine);
+    signal.addEventListener('abort', () => inspector.dispose());
+  });
   const offStyle = onStyleChange(engine, () => shell.renderDock());
   signal.addEventListener('abort', offStyle);
   mountMagnetPopover(shell);

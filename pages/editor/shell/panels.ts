@@ -12,6 +12,7 @@ const EDGE = 14;
  */
 export class Panels {
   private current: PanelName | null = null;
+  private readonly builders = new Map<PanelName, () => void>();
   pinnedSidebar = false;
 
   constructor(private readonly root: HTMLElement, private readonly beforeOpen: () => void, signal: AbortSignal) {
@@ -33,9 +34,17 @@ export class Panels {
     else this.show(name);
   }
 
+  /** Builds a panel's contents when it first opens, which keeps them out of start-up. */
+  buildOnFirstShow(name: PanelName, build: () => void): void {
+    this.builders.set(name, build);
+  }
+
   show(name: PanelName): void {
     const panel = this.panel(name);
     if (!panel) return;
+    const build = this.builders.get(name);
+    this.builders.delete(name);
+    build?.();
     this.beforeOpen();
     this.close(false);
     this.current = name;

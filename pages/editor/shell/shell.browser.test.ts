@@ -70,6 +70,25 @@ describe('panels', () => {
     abort.abort();
   });
 
+  it('builds a panel\'s contents once, when it first opens, and focuses what was built', () => {
+    const { panels, abort } = setup();
+    const panel = document.querySelector<HTMLElement>('[data-panel="view-popover"]')!;
+    panel.replaceChildren();
+    let builds = 0;
+    panels.buildOnFirstShow('view-popover', () => {
+      builds += 1;
+      panel.append(Object.assign(document.createElement('button'), { className: 'built' }));
+    });
+    expect(builds).toBe(0);
+    panels.show('view-popover');
+    expect(document.activeElement?.className).toBe('built');
+    panels.close();
+    panels.toggle('view-popover');
+    expect(builds).toBe(1);
+    expect(panel.querySelectorAll('.built')).toHaveLength(1);
+    abort.abort();
+  });
+
   it('leaves the pinned sidebar open on outside presses, but not when another panel opens', () => {
     const { panels, abort } = setup();
     panels.pinnedSidebar = true;
