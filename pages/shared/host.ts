@@ -40,11 +40,9 @@ export function hasHost(): boolean {
   return handler('host') !== undefined;
 }
 
-async function post(name: string, message: unknown): Promise<unknown> {
-  const target = handler(name);
-  if (!target) throw new Error('Not running inside Quillmark');
+async function answerOf(posted: Promise<unknown>): Promise<unknown> {
   try {
-    return await target.postMessage(message);
+    return await posted;
   } catch (error) {
     // WebKit rejects with the host's message as a string or an Error.
     const text = error instanceof Error ? error.message : String(error);
@@ -52,8 +50,22 @@ async function post(name: string, message: unknown): Promise<unknown> {
   }
 }
 
+async function post(name: string, message: unknown): Promise<unknown> {
+  const target = handler(name);
+  if (!target) throw new Error('Not running inside Quillmark');
+  return answerOf(target.postMessage(message));
+}
+
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   return (await post('host', { cmd, args })) as T;
+}
+
+/**
+ * A command posted on the channel before this wrapper loaded (the editor page's
+ * first reads leave from a script in its head), answered as `invoke` answers.
+ */
+export async function adoptPosted<T = unknown>(posted: Promise<unknown>): Promise<T> {
+  return (await answerOf(posted)) as T;
 }
 
 export function listen<T = unknown>(event: string, fn: (payload: T) => void): () => void {

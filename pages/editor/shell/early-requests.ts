@@ -1,23 +1,28 @@
 import type { AppSettings } from '../../shared/settings-types';
-import { hasHost } from '../../shared/host';
+import { adoptPosted } from '../../shared/host';
 import { loadTranslations, resolveLanguage, systemLanguages } from '../../shared/i18n';
-import { hostCall } from './host-call';
+import { asHostAnswer, hostCall } from './host-call';
 
-// The editor page imports this first, so boot's reads travel while the rest of
-// the editor's code is still being evaluated, and boot takes each answer when it
-// reaches that step. Both are reads: the settings, and the recovery draft, which
-// only this page writes and cannot have written yet.
-function request<T>(cmd: string, args?: Record<string, unknown>): Promise<T> | null {
-  if (!hasHost()) return null;
-  const answer = hostCall<T>(cmd, args);
-  answer.catch(() => { /* boot reads the failure when it takes the answer */ });
-  return answer;
+// Boot's two reads, the settings and the recovery draft (which only this page
+// writes, and cannot have written yet), leave from a script in the page's head
+// before this code has loaded; boot takes each answer when it reaches that step.
+interface EarlyRequests {
+  settings?: Promise<unknown>;
+  recovery?: Promise<unknown>;
+}
+const posted = (globalThis as { __quillmarkEarly?: EarlyRequests }).__quillmarkEarly ?? {};
+
+function adopt<T>(answer: Promise<unknown> | undefined): Promise<T> | null {
+  if (!answer) return null;
+  const adopted = asHostAnswer(adoptPosted<T>(answer));
+  adopted.catch(() => { /* boot reads the failure when it takes the answer */ });
+  return adopted;
 }
 
-let settings = request<AppSettings>('get_settings');
-let recoveryDraft = request<string | null>('recovery', {});
+let settings = adopt<AppSettings>(posted.settings);
+let recoveryDraft = adopt<string | null>(posted.recovery);
 
-// The texts of the language last used travel alongside.
+// The texts of the language last used load alongside.
 try {
   void loadTranslations(resolveLanguage(globalThis.localStorage?.getItem('studio-language'), systemLanguages()));
 } catch { /* storage off: the language is known once the settings are in */ }

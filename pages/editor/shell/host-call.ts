@@ -5,9 +5,14 @@ export class HostError extends Error {
   override name = 'HostError';
 }
 
-export async function hostCall<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+export function hostCall<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  return asHostAnswer(invoke<T>(cmd, args));
+}
+
+/** A command's answer with its failure as a HostError. */
+export async function asHostAnswer<T>(answer: Promise<T>): Promise<T> {
   try {
-    return await invoke<T>(cmd, args);
+    return await answer;
   } catch (error) {
     throw new HostError(error instanceof Error ? error.message : String(error));
   }
