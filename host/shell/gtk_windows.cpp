@@ -1,8 +1,8 @@
 #include "gtk_windows.h"
 
 #include <chrono>
-#include <thread>
 #include <iostream>
+#include <thread>
 
 namespace quillmark::shell {
 

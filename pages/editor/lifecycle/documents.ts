@@ -296,8 +296,7 @@ export class DocumentLifecycle implements TabCloser {
 
   // ---- boot, the open queue and drops ---------------------------------------------------------------
 
-  /** Boot step 5: a recovery draft comes back as a dirty, unbound tab. */
-  /** Reopens the recovery draft, read now or handed over already requested. */
+  /** Boot step 5: a recovery draft comes back as a dirty, unbound tab (`stored`: its read, if already asked for). */
   async recoverNow(stored: Promise<string | null> = hostCall<string | null>('recovery', {})): Promise<void> {
     const draft = decodeDraft(await stored);
     if (!draft) return;
