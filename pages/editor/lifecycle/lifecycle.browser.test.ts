@@ -1,36 +1,19 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import { dispatchHostEvent } from '../../shared/host';
-import { bootEditor, type BootedEditor } from '../shell/boot';
-import { FakeHost, drawing } from './fake-host';
+import type { BootedEditor } from '../shell/boot';
+import { drawing } from './fake-host';
+import { editorOnFakeHost } from './fake-host-editor';
 import '../editor.css';
 
-let host: FakeHost;
-let editor: BootedEditor | undefined;
-
-beforeEach(() => {
-  localStorage.clear();
-  host = new FakeHost();
-  host.install();
-  document.body.innerHTML = '<div id="app"></div>';
-});
-
-afterEach(() => {
-  editor?.dispose();
-  editor = undefined;
-  vi.useRealTimers();
-});
-
-async function boot(): Promise<BootedEditor> {
-  editor = await bootEditor(document.getElementById('app')!);
-  return editor;
-}
+const page = editorOnFakeHost();
+const boot = () => page.boot();
 
 const q = (selector: string) => document.querySelector<HTMLElement>(selector);
 const tabNames = () => [...document.querySelectorAll('.tab .tab-label')].map((e) => e.textContent);
 const badge = () => (q('.status-badge')!.hidden ? null : q('.status-badge')!.textContent);
 const message = () => (q('.message-strip')!.hidden ? null : q('.message-strip')!.textContent);
-const idle = async () => { await editor!.shell.queue.run(() => undefined); };
+const idle = async () => { await page.editor!.shell.queue.run(() => undefined); };
 
 /** A change the way the user makes one: panning the view. */
 function pan(e: BootedEditor, dx = 30): void {
@@ -40,18 +23,18 @@ function pan(e: BootedEditor, dx = 30): void {
 
 describe('boot', () => {
   it('reopens a recovery draft as a dirty unbound tab; document-open drains the queue', async () => {
-    host.draft = JSON.stringify({ name: 'Sketch', text: drawing(2, 4, 'doc-1') });
+    page.host.draft = JSON.stringify({ name: 'Sketch', text: drawing(2, 4, 'doc-1') });
     const e = await boot();
     expect(tabNames()).toEqual(['Sketch']);
     const recovered = e.shell.tabs.tabs[0];
     expect([recovered.path, recovered.revision, recovered.savedRevision]).toEqual([null, 1, 0]);
     expect(badge()).toBe('Draft recovered');
     expect(q('.document-status')!.textContent).toBe('Draft recovered. You can save a copy.');
-    expect(host.draft).not.toBeNull();
+    expect(page.host.draft).not.toBeNull();
 
-    host.files.set('/w/plan.quillmark', drawing(1));
-    host.files.set('/w/gone.quillmark', drawing(1));
-    host.queue = ['/w/plan.quillmark', '/w/missing.quillmark', '/w/gone.quillmark'];
+    page.host.files.set('/w/plan.quillmark', drawing(1));
+    page.host.files.set('/w/gone.quillmark', drawing(1));
+    page.host.queue = ['/w/plan.quillmark', '/w/missing.quillmark', '/w/gone.quillmark'];
     dispatchHostEvent('document-open', null);
     await expect.poll(() => message()).toBe('No such file or directory');
     expect(tabNames()).toEqual(['Sketch', 'plan']);
@@ -60,13 +43,13 @@ describe('boot', () => {
   });
 
   it('shows the start tab in launcher mode and a new drawing otherwise', async () => {
-    host.settings = { ...host.settings, launchMode: 'launcher' };
+    page.host.settings = { ...page.host.settings, launchMode: 'launcher' };
     await boot();
     expect(tabNames()).toEqual(['Start']);
     expect(q('.start-screen')!.hidden).toBe(false);
     expect(q('.tab-close')).toBeNull();
-    editor!.dispose();
-    host.settings = { ...host.settings, launchMode: 'blank' };
+    page.editor!.dispose();
+    page.host.settings = { ...page.host.settings, launchMode: 'blank' };
     document.body.innerHTML = '<div id="app"></div>';
     await boot();
     expect(tabNames()).toEqual(['Untitled']);
@@ -76,85 +59,85 @@ describe('boot', () => {
 
 describe('saving', () => {
   it('autosaves a bound drawing 400 ms after the last change, with the draft written first and cleared after', async () => {
-    host.files.set('/w/a.quillmark', drawing(1, 4, 'doc-a'));
-    host.queue = ['/w/a.quillmark'];
+    page.host.files.set('/w/a.quillmark', drawing(1, 4, 'doc-a'));
+    page.host.queue = ['/w/a.quillmark'];
     const e = await boot();
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     pan(e);
     await vi.advanceTimersByTimeAsync(300);
     pan(e);
     await vi.advanceTimersByTimeAsync(300);
-    expect(host.callsOf('save_file')).toHaveLength(0);
+    expect(page.host.callsOf('save_file')).toHaveLength(0);
     expect(tabNames()).toEqual(['a']);
     expect(q('.tab-dirty')).not.toBeNull();
     await vi.advanceTimersByTimeAsync(120);
     vi.useRealTimers();
     await idle();
-    const saves = host.callsOf('save_file');
+    const saves = page.host.callsOf('save_file');
     expect(saves).toHaveLength(1);
-    expect(saves[0]).toMatchObject({ path: '/w/a.quillmark', stamp: host.stamp(drawing(1, 4, 'doc-a')), name: 'a.quillmark' });
-    const written = JSON.parse(host.files.get('/w/a.quillmark')!);
+    expect(saves[0]).toMatchObject({ path: '/w/a.quillmark', stamp: page.host.stamp(drawing(1, 4, 'doc-a')), name: 'a.quillmark' });
+    const written = JSON.parse(page.host.files.get('/w/a.quillmark')!);
     expect([written.version, written.documentId, written.viewport.x]).toEqual([4, 'doc-a', 60]);
-    const order = host.calls.map((c) => c.cmd).filter((c) => c === 'recovery' || c === 'save_file');
+    const order = page.host.calls.map((c) => c.cmd).filter((c) => c === 'recovery' || c === 'save_file');
     expect(order.slice(-3)).toEqual(['recovery', 'save_file', 'recovery']);
-    expect(host.draft).toBeNull();
+    expect(page.host.draft).toBeNull();
     expect(q('.document-status')!.textContent).toBe('Saved to disk');
     expect(q('.tab-dirty')).toBeNull();
   });
 
   it('blocks disk writes after a conflict until Save Copy binds a new file', async () => {
-    host.files.set('/w/b.quillmark', drawing(1, 4, 'doc-b'));
-    host.queue = ['/w/b.quillmark'];
+    page.host.files.set('/w/b.quillmark', drawing(1, 4, 'doc-b'));
+    page.host.queue = ['/w/b.quillmark'];
     const e = await boot();
-    host.files.set('/w/b.quillmark', drawing(3));
+    page.host.files.set('/w/b.quillmark', drawing(3));
     pan(e);
     await e.documents.saveNow({ auto: true });
     expect(message()).toBe('磁盘版本已更改，请另存副本');
     expect(badge()).toBe('Save failed');
     expect(q('.document-status')!.textContent).toBe('Could not save to disk. You can save a copy.');
-    const saveCalls = host.callsOf('save_file').length;
+    const saveCalls = page.host.callsOf('save_file').length;
     pan(e);
     await e.documents.saveNow({ auto: true });
-    expect(host.callsOf('save_file')).toHaveLength(saveCalls);
-    expect(host.files.get('/w/b.quillmark')).toBe(drawing(3));
-    expect(JSON.parse(host.draft!).name).toBe('b.quillmark');
+    expect(page.host.callsOf('save_file')).toHaveLength(saveCalls);
+    expect(page.host.files.get('/w/b.quillmark')).toBe(drawing(3));
+    expect(JSON.parse(page.host.draft!).name).toBe('b.quillmark');
 
-    host.saveDialog = ['/w/b copy.quillmark'];
+    page.host.saveDialog = ['/w/b copy.quillmark'];
     await e.shell.dispatcher.run('save-as');
     await idle();
-    const copy = JSON.parse(host.files.get('/w/b copy.quillmark')!);
+    const copy = JSON.parse(page.host.files.get('/w/b copy.quillmark')!);
     expect(copy.documentId).not.toBe('doc-b');
     const tab = e.shell.activeDrawing()!;
     expect([tab.path, tab.autoBlocked, tab.name]).toEqual(['/w/b copy.quillmark', false, 'b copy.quillmark']);
     expect(badge()).toBeNull();
     pan(e);
     await e.documents.saveNow({ auto: true });
-    expect(host.callsOf('save_file').at(-1)!.path).toBe('/w/b copy.quillmark');
+    expect(page.host.callsOf('save_file').at(-1)!.path).toBe('/w/b copy.quillmark');
   });
 
   it('Mod+S on a clean bound drawing writes nothing and says it is saved; on an unbound one it asks', async () => {
-    host.files.set('/w/c.quillmark', drawing(1, 4, 'doc-c'));
-    host.queue = ['/w/c.quillmark'];
+    page.host.files.set('/w/c.quillmark', drawing(1, 4, 'doc-c'));
+    page.host.queue = ['/w/c.quillmark'];
     await boot();
     await userEvent.keyboard('{Control>}s{/Control}');
     await idle();
-    expect(host.callsOf('save_file')).toHaveLength(0);
+    expect(page.host.callsOf('save_file')).toHaveLength(0);
     expect(q('.document-status')!.textContent).toBe('Saved to disk');
 
-    await editor!.shell.dispatcher.run('new');
-    host.saveDialog = [null];
+    await page.editor!.shell.dispatcher.run('new');
+    page.host.saveDialog = [null];
     await userEvent.keyboard('{Control>}s{/Control}');
     await idle();
-    expect(host.callsOf('save_file').at(-1)).toMatchObject({ path: null, name: 'Untitled.quillmark' });
-    expect(editor!.shell.activeDrawing()!.path).toBeNull();
+    expect(page.host.callsOf('save_file').at(-1)).toMatchObject({ path: null, name: 'Untitled.quillmark' });
+    expect(page.editor!.shell.activeDrawing()!.path).toBeNull();
   });
 });
 
 describe('opening', () => {
   it('binds only version 4 drawings in our extensions; the same .json twice gives two copies', async () => {
-    host.files.set('/w/old.quillmark', drawing(1, 3));
-    host.files.set('/w/data.json', drawing(1));
-    host.files.set('/w/new.quillmark', drawing(1));
+    page.host.files.set('/w/old.quillmark', drawing(1, 3));
+    page.host.files.set('/w/data.json', drawing(1));
+    page.host.files.set('/w/new.quillmark', drawing(1));
     const e = await boot();
     for (const path of ['/w/old.quillmark', '/w/data.json', '/w/data.json', '/w/new.quillmark', '/w/new.quillmark']) {
       await e.documents.openNow(path);
@@ -163,12 +146,12 @@ describe('opening', () => {
     expect(e.shell.tabs.tabs.map((t) => [t.name, t.path])).toEqual([
       ['old.quillmark', null], ['data.json', null], ['data.json', null], ['new.quillmark', '/w/new.quillmark'],
     ]);
-    expect(host.callsOf('open_file').filter((a) => a.path === '/w/new.quillmark')).toHaveLength(1);
+    expect(page.host.callsOf('open_file').filter((a) => a.path === '/w/new.quillmark')).toHaveLength(1);
   });
 
   it('keeps everything as it was when a drawing cannot be read', async () => {
-    host.files.set('/w/broken.quillmark', '{"version":4,"json":{"objects":"no"}}');
-    host.files.set('/w/text.quillmark', 'not json');
+    page.host.files.set('/w/broken.quillmark', '{"version":4,"json":{"objects":"no"}}');
+    page.host.files.set('/w/text.quillmark', 'not json');
     const e = await boot();
     pan(e);
     const before = e.shell.tabs.tabs.map((t) => t.id);
@@ -181,8 +164,8 @@ describe('opening', () => {
   });
 
   it('enforces the tab limit, reusing only a pristine tab; the start tab does not count', async () => {
-    host.settings = { ...host.settings, maxOpenTabs: 1, launchMode: 'launcher' };
-    for (const name of ['x', 'y', 'z']) host.files.set(`/w/${name}.quillmark`, drawing(1));
+    page.host.settings = { ...page.host.settings, maxOpenTabs: 1, launchMode: 'launcher' };
+    for (const name of ['x', 'y', 'z']) page.host.files.set(`/w/${name}.quillmark`, drawing(1));
     const e = await boot();
     await e.shell.dispatcher.run('new');
     expect(tabNames()).toEqual(['Start', 'Untitled']);
@@ -191,7 +174,7 @@ describe('opening', () => {
     await e.shell.guard.run(() => e.documents.openNow('/w/y.quillmark'));
     expect(tabNames()).toEqual(['Start', 'x']);
     expect(message()).toBe('Open tab limit reached (1). Close a tab or raise the limit in Settings → General.');
-    dispatchHostEvent('settings-changed', { ...host.settings, maxOpenTabs: 250 });
+    dispatchHostEvent('settings-changed', { ...page.host.settings, maxOpenTabs: 250 });
     expect(e.shell.settings.maxOpenTabs).toBe(100);
     await e.shell.guard.run(() => e.documents.openNow('/w/y.quillmark'));
     expect(tabNames()).toEqual(['Start', 'x', 'y']);
@@ -200,10 +183,10 @@ describe('opening', () => {
 
 describe('closing and quitting', () => {
   async function threeDirtyTabs(): Promise<BootedEditor> {
-    host.files.set('/w/one.quillmark', drawing(1));
-    host.files.set('/w/two.quillmark', drawing(1));
-    host.queue = ['/w/one.quillmark', '/w/two.quillmark'];
-    host.settings = { ...host.settings, autoSave: false };
+    page.host.files.set('/w/one.quillmark', drawing(1));
+    page.host.files.set('/w/two.quillmark', drawing(1));
+    page.host.queue = ['/w/one.quillmark', '/w/two.quillmark'];
+    page.host.settings = { ...page.host.settings, autoSave: false };
     const e = await boot();
     await e.shell.dispatcher.run('new');
     for (const tab of [...e.shell.tabs.tabs]) {
@@ -219,11 +202,11 @@ describe('closing and quitting', () => {
     const quitting = e.shell.dispatcher.run('quit');
     await expect.poll(() => q('.unsaved-dialog h2')?.textContent).toBe('3 drawings have unsaved changes');
     expect(document.activeElement?.textContent).toBe('Save All');
-    host.saveDialog = [null];
+    page.host.saveDialog = [null];
     await userEvent.click(q('.dialog-button.save')!);
     await quitting;
-    expect(host.callsOf('save_file').map((a) => a.path)).toEqual(['/w/one.quillmark', '/w/two.quillmark', null]);
-    expect(host.shellOps.some((op) => op.op === 'destroy')).toBe(false);
+    expect(page.host.callsOf('save_file').map((a) => a.path)).toEqual(['/w/one.quillmark', '/w/two.quillmark', null]);
+    expect(page.host.shellOps.some((op) => op.op === 'destroy')).toBe(false);
     expect(e.shell.tabs.tabs.filter((t) => t.revision !== t.savedRevision).map((t) => t.name)).toEqual(['Untitled']);
 
     // A close request asks again; Escape cancels; a discard quits.
@@ -232,24 +215,24 @@ describe('closing and quitting', () => {
     await userEvent.keyboard('{Escape}');
     await expect.poll(() => q('.unsaved-dialog')).toBeNull();
     await idle();
-    expect(host.shellOps.some((op) => op.op === 'destroy')).toBe(false);
+    expect(page.host.shellOps.some((op) => op.op === 'destroy')).toBe(false);
     const again = e.shell.dispatcher.run('quit');
     await expect.poll(() => q('.unsaved-dialog')).not.toBeNull();
     await userEvent.click(q('.dialog-button.discard')!);
     await again;
-    expect(host.shellOps.some((op) => op.op === 'destroy')).toBe(true);
-    expect(host.draft).toBeNull();
+    expect(page.host.shellOps.some((op) => op.op === 'destroy')).toBe(true);
+    expect(page.host.draft).toBeNull();
   });
 
   it('discarding one dirty tab keeps the draft while another is dirty; closing the last drawing shows the start tab', async () => {
     const e = await threeDirtyTabs();
-    host.draft = 'kept';
+    page.host.draft = 'kept';
     const closing = e.shell.dispatcher.run('close-tab');
     await expect.poll(() => q('.unsaved-dialog h2')?.textContent).toBe('Save changes to “Untitled”?');
     await userEvent.click(q('.dialog-button.discard')!);
     await closing;
     expect(tabNames()).toEqual(['one', 'two']);
-    expect(host.draft).toBe('kept');
+    expect(page.host.draft).toBe('kept');
     for (const tab of e.shell.tabs.tabs) tab.savedRevision = tab.revision;
     await e.shell.dispatcher.run('close-tab');
     await e.shell.dispatcher.run('close-tab');
@@ -283,7 +266,7 @@ describe('settings', () => {
     const e = await boot();
     expect(document.documentElement.dataset.appearance).toBe('light');
     dispatchHostEvent('settings-changed', {
-      ...host.settings, language: 'de', appearance: 'dark', chromeTheme: 'light', showRulers: true,
+      ...page.host.settings, language: 'de', appearance: 'dark', chromeTheme: 'light', showRulers: true,
       defaultBackground: 'grid', defaultStrokeWidth: 9,
     });
     expect(document.documentElement.lang).toBe('de');
@@ -304,7 +287,7 @@ describe('settings', () => {
 
 describe('keys, menu events and drops', () => {
   it('cycles tabs with Ctrl+Tab and closes the start tab with Mod+Shift+W; file-menu events run actions', async () => {
-    host.settings = { ...host.settings, launchMode: 'launcher' };
+    page.host.settings = { ...page.host.settings, launchMode: 'launcher' };
     const e = await boot();
     dispatchHostEvent('file-menu', 'new-tab');
     await idle();
@@ -327,8 +310,8 @@ describe('keys, menu events and drops', () => {
   });
 
   it('opens the canvas context menu for the object under the pointer, with wrap-around focus', async () => {
-    host.files.set('/w/r.quillmark', drawing(1));
-    host.queue = ['/w/r.quillmark'];
+    page.host.files.set('/w/r.quillmark', drawing(1));
+    page.host.queue = ['/w/r.quillmark'];
     const e = await boot();
     const paper = q('.paper')!.getBoundingClientRect();
     const at = (x: number, y: number) => new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: paper.left + x, clientY: paper.top + y });
@@ -350,10 +333,10 @@ describe('keys, menu events and drops', () => {
   });
 
   it('puts two dropped images into one new tab opened from the start tab', async () => {
-    host.settings = { ...host.settings, launchMode: 'launcher' };
+    page.host.settings = { ...page.host.settings, launchMode: 'launcher' };
     const pixel = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
-    host.images.set('/d/a.png', pixel);
-    host.images.set('/d/b.webp', pixel);
+    page.host.images.set('/d/a.png', pixel);
+    page.host.images.set('/d/b.webp', pixel);
     const e = await boot();
     const placed: [string, string, number, number][] = [];
     e.documents.placeImage = async (file, point) => { placed.push([file.name, file.type, point.x, point.y]); };

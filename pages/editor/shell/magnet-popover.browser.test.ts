@@ -1,33 +1,14 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { userEvent } from 'vitest/browser';
-import { FakeHost } from '../lifecycle/fake-host';
-import { bootEditor, type BootedEditor } from './boot';
+import { editorOnFakeHost } from '../lifecycle/fake-host-editor';
 import { connectTools } from './install-tools';
 import '../editor.css';
 
 // The whole editor page with its tools, driven through the dock's magnet
 // button, the popover's preset buttons and the key map.
 
-let host: FakeHost;
-let editor: BootedEditor | undefined;
-
-beforeEach(() => {
-  localStorage.clear();
-  host = new FakeHost();
-  host.install();
-  document.body.innerHTML = '<div id="app"></div>';
-});
-
-afterEach(() => {
-  editor?.dispose();
-  editor = undefined;
-  localStorage.clear();
-});
-
-async function boot(): Promise<BootedEditor> {
-  editor = await bootEditor(document.getElementById('app')!, { install: connectTools });
-  return editor;
-}
+const page = editorOnFakeHost({ install: connectTools });
+const boot = () => page.boot();
 
 const q = (selector: string) => document.querySelector<HTMLElement>(selector)!;
 const openPanels = () => [...document.querySelectorAll<HTMLElement>('[data-panel]')].filter((p) => !p.hidden).map((p) => p.dataset.panel);
@@ -175,10 +156,10 @@ describe('magnet popover', () => {
   });
 
   it('is out of reach on the start tab', async () => {
-    host.settings = { ...host.settings, launchMode: 'launcher' };
+    page.host.settings = { ...page.host.settings, launchMode: 'launcher' };
     await boot();
     expect(q('.start-screen').hidden).toBe(false);
-    await editor!.shell.dispatcher.run('magnets');
+    await page.editor!.shell.dispatcher.run('magnets');
     await userEvent.keyboard('m');
     expect(openPanels()).toEqual([]);
     expect(getComputedStyle(q('.bottombar')).display).toBe('none');
