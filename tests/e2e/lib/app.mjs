@@ -284,11 +284,22 @@ export class App {
     const guess = { x: Number(geometry.X), y: Number(geometry.Y) + Number(geometry.HEIGHT) - inner[1] };
     // Window decorations differ between window managers: check where the page sees the pointer.
     await this.execute(`window.__e2eSeen = null;
-      window.addEventListener('pointermove', (e) => { window.__e2eSeen = [e.clientX, e.clientY]; }, { capture: true, once: true });`);
+      window.__e2eProbe?.abort();
+      window.__e2eProbe = new AbortController();
+      window.addEventListener('pointermove', (e) => { window.__e2eSeen = [e.clientX, e.clientY]; },
+        { capture: true, signal: window.__e2eProbe.signal });`);
+    // A first move elsewhere makes sure the probe's own move is reported. The page may
+    // see that first move too, so only a position nearer the probe than it counts.
     const probe = [Math.round(inner[0] / 2), Math.round(inner[1] / 2)];
-    await run('xdotool', ['mousemove', String(guess.x + probe[0] - 1), String(guess.y + probe[1] - 1)]);
+    const away = [Math.round(probe[0] / 2), Math.round(probe[1] / 2)];
+    await run('xdotool', ['mousemove', String(guess.x + away[0]), String(guess.y + away[1])]);
     await run('xdotool', ['mousemove', String(guess.x + probe[0]), String(guess.y + probe[1])]);
-    const seen = await this.waitFor(() => this.execute('return window.__e2eSeen'), { timeout: 3000, what: 'the pointer probe' }).catch(() => null);
+    const distance = (a, b) => Math.abs(a[0] - b[0]) + Math.abs(a[1] - b[1]);
+    const seen = await this.waitFor(async () => {
+      const at = await this.execute('return window.__e2eSeen');
+      return at && distance(at, probe) < distance(at, away) ? at : null;
+    }, { timeout: 3000, what: 'the pointer probe' }).catch(() => null);
+    await this.execute('window.__e2eProbe.abort()');
     if (seen) {
       guess.x += probe[0] - seen[0];
       guess.y += probe[1] - seen[1];
