@@ -1,0 +1,461 @@
+/**
+ * Connector routing as pure functions: anchors and snapping, the orthogonal
+ * route between two ends around the node boxes in the way, the path with
+ * rounded corners and a two-stroke arrowhead, and the key that tells when a
+ * route must be recomputed. No canvas objects here: nodes come in as plain
+ * geometry (a body transform and its unscaled size).
+ */
+
+export interface Point { x: number; y: number }
+export interface Box { left: number; top: number; right: number; bottom: number }
+export type Anchor = 0 | 1 | 2 | 3;
+export type NodeShape = 'rectangle' | 'diamond' | 'ellipse' | 'circle';
+/** A 2D affine matrix [a, b, c, d, e, f] as the canvas library uses it. */
+export type Matrix = readonly [number, number, number, number, number, number];
+
+export interface Endpoint extends Point { nodeId?: string; anchor?: Anchor }
+
+/** What routing needs of a node: its body's transform, unscaled size and bounding box. */
+export interface NodeGeometry {
+  id: string;
+  shape: NodeShape;
+  /** Body-local (origin at the body's centre) to scene. */
+  matrix: Matrix;
+  width: number;
+  height: number;
+  /** Scene bounding box of the whole node. */
+  box: Box;
+}
+
+export const EPS = 0.001;
+export const ANCHORS: readonly Anchor[] = [0, 1, 2, 3];
+export const CORNER_RADIUS = 14;
+export const BEND_COST = 24;
+export const FAMILY_SLACK = 32;
+const LOCAL_MARGIN = 80;
+const MAX_LOCAL = 32;
+const MAX_SEARCH_OBSTACLES = 64;
+const SEARCH_ROUNDS = 3;
+const EXPANSIONS_PER_POINT = 12;
+
+export const UNIT: Record<Anchor, Point> = { 0: { x: 0, y: -1 }, 1: { x: 1, y: 0 }, 2: { x: 0, y: 1 }, 3: { x: -1, y: 0 } };
+
+export function apply(m: Matrix, p: Point): Point {
+  return { x: m[0] * p.x + m[2] * p.y + m[4], y: m[1] * p.x + m[3] * p.y + m[5] };
+}
+
+export function invert(m: Matrix): Matrix | null {
+  const det = m[0] * m[3] - m[1] * m[2];
+  if (Math.abs(det) < 1e-12) return null;
+  const a = m[3] / det; const b = -m[1] / det; const c = -m[2] / det; const d = m[0] / det;
+  return [a, b, c, d, -(a * m[4] + c * m[5]), -(b * m[4] + d * m[5])];
+}
+
+export function anchorPoint(node: Pick<NodeGeometry, 'matrix' | 'width' | 'height'>, anchor: Anchor): Point {
+  const w = node.width / 2; const h = node.height / 2;
+  const local = [{ x: 0, y: -h }, { x: w, y: 0 }, { x: 0, y: h }, { x: -w, y: 0 }][anchor];
+  return apply(node.matrix, local);
+}
+
+/** Direction of a bound end: from the node's centre to the anchor, by the larger offset; the anchor number without the node. */
+export function endDirection(anchor: Anchor, node?: Pick<NodeGeometry, 'matrix' | 'width' | 'height'>): Point {
+  if (!node) return UNIT[anchor];
+  const c = apply(node.matrix, { x: 0, y: 0 });
+  const p = anchorPoint(node, anchor);
+  const dx = p.x - c.x; const dy = p.y - c.y;
+  if (Math.abs(dx) > Math.abs(dy)) return dx > 0 ? UNIT[1] : UNIT[3];
+  if (Math.abs(dx) < EPS && Math.abs(dy) < EPS) return UNIT[anchor];
+  return dy > 0 ? UNIT[2] : UNIT[0];
+}
+
+export function insideShape(node: NodeGeometry, point: Point): boolean {
+  const inv = invert(node.matrix);
+  if (!inv) return false;
+  const p = apply(inv, point);
+  const u = Math.abs(p.x) / Math.max(node.width / 2, EPS);
+  const v = Math.abs(p.y) / Math.max(node.height / 2, EPS);
+  if (node.shape === 'diamond') return u + v <= 1;
+  if (node.shape === 'circle' || node.shape === 'ellipse') return u * u + v * v <= 1;
+  return u <= 1 && v <= 1;
+}
+
+const dist = (a: Point, b: Point) => Math.hypot(a.x - b.x, a.y - b.y);
+
+/**
+ * Where an end being drawn or dragged lands: the nearest anchor within 22
+ * screen pixels, or any anchor of the node the point is inside, keeping a
+ * previous binding while the pointer stays near it. `nodes` run from the top
+ * of the stacking order down.
+ */
+export function snapEnd(point: Point, zoom: number, nodes: readonly NodeGeometry[], previous?: Endpoint): Endpoint {
+  let result: Endpoint = { x: point.x, y: point.y };
+  let best = 22 / zoom;
+  let chosen = false;
+  let insideResultNode = false;
+  for (const node of nodes) {
+    const inside = insideShape(node, point);
+    for (const anchor of ANCHORS) {
+      const p = anchorPoint(node, anchor);
+      const d = dist(p, point);
+      if (d < best || (inside && !chosen)) {
+        result = { x: p.x, y: p.y, nodeId: node.id, anchor };
+        best = d;
+        chosen = true;
+        insideResultNode = inside;
+      }
+    }
+    if (inside) break;
+  }
+  if (previous?.nodeId !== undefined && previous.anchor !== undefined) {
+    const node = nodes.find((n) => n.id === previous.nodeId);
+    if (node) {
+      const p = anchorPoint(node, previous.anchor);
+      const l = dist(point, p);
+      const sameNodeInside = result.nodeId === node.id && insideResultNode;
+      if ((l <= 32 / zoom || sameNodeInside) && (result.nodeId === undefined || l <= best + 10 / zoom)) {
+        return { x: p.x, y: p.y, nodeId: node.id, anchor: previous.anchor };
+      }
+    }
+  }
+  return result;
+}
+
+// ---- routes -------------------------------------------------------------------
+
+export interface RouteEnd extends Point {
+  /** Unit direction of a bound end; free ends have none. */
+  dir?: Point;
+}
+
+export interface RouteRequest {
+  start: RouteEnd;
+  end: RouteEnd;
+  /** Grown node boxes in stacking order. */
+  obstacles: readonly Box[];
+  width: number;
+  preferredFamily?: string;
+}
+
+export interface Route { points: Point[]; family: string }
+
+export function obstacleMargin(width: number): number {
+  return Math.max(14, 1.5 * width);
+}
+
+export function grow(box: Box, by: number): Box {
+  return { left: box.left - by, top: box.top - by, right: box.right + by, bottom: box.bottom + by };
+}
+
+const same = (a: Point, b: Point) => Math.abs(a.x - b.x) < EPS && Math.abs(a.y - b.y) < EPS;
+const dot = (a: Point, b: Point) => a.x * b.x + a.y * b.y;
+const sub = (a: Point, b: Point): Point => ({ x: a.x - b.x, y: a.y - b.y });
+
+/** Drops repeated points and inner points on a straight run that does not turn back. */
+export function simplify(points: readonly Point[]): Point[] {
+  const out: Point[] = [];
+  for (const p of points) {
+    if (out.length > 0 && same(out[out.length - 1], p)) continue;
+    while (out.length >= 2) {
+      const prev = out[out.length - 2]; const last = out[out.length - 1];
+      const u = sub(last, prev); const v = sub(p, last);
+      if (Math.abs(u.x * v.y - u.y * v.x) < EPS && dot(u, v) >= 0) out.pop();
+      else break;
+    }
+    out.push({ x: p.x, y: p.y });
+  }
+  return out;
+}
+
+export function segmentCrosses(a: Point, b: Point, box: Box): boolean {
+  const overlap = (lo1: number, hi1: number, lo2: number, hi2: number) => Math.min(hi1, hi2) - Math.max(lo1, lo2) > EPS;
+  if (Math.abs(a.x - b.x) < EPS) {
+    return a.x > box.left + EPS && a.x < box.right - EPS
+      && overlap(Math.min(a.y, b.y), Math.max(a.y, b.y), box.top, box.bottom);
+  }
+  if (Math.abs(a.y - b.y) < EPS) {
+    return a.y > box.top + EPS && a.y < box.bottom - EPS
+      && overlap(Math.min(a.x, b.x), Math.max(a.x, b.x), box.left, box.right);
+  }
+  return false;
+}
+
+function contains(box: Box, p: Point): boolean {
+  return p.x >= box.left - EPS && p.x <= box.right + EPS && p.y >= box.top - EPS && p.y <= box.bottom + EPS;
+}
+
+function intersects(a: Box, b: Box): boolean {
+  return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;
+}
+
+function pathCrosses(points: readonly Point[], boxes: readonly Box[]): boolean {
+  for (let i = 1; i < points.length; i += 1) {
+    for (const box of boxes) if (segmentCrosses(points[i - 1], points[i], box)) return true;
+  }
+  return false;
+}
+
+export function routeLength(points: readonly Point[]): number {
+  let total = 0;
+  for (let i = 1; i < points.length; i += 1) total += dist(points[i - 1], points[i]);
+  return total;
+}
+
+export function routeCost(points: readonly Point[]): number {
+  return routeLength(points) + BEND_COST * Math.max(0, points.length - 2);
+}
+
+function acceptable(points: readonly Point[], a: RouteEnd, b: RouteEnd, obstacles: readonly Box[]): boolean {
+  if (points.length >= 2) {
+    if (a.dir && dot(sub(points[1], points[0]), a.dir) < -EPS) return false;
+    const n = points.length;
+    if (b.dir && dot(sub(points[n - 1], points[n - 2]), b.dir) > EPS) return false;
+  }
+  for (let i = 1; i < points.length; i += 1) {
+    const s = sub(points[i], points[i - 1]);
+    if (Math.abs(s.x) > EPS && Math.abs(s.y) > EPS) return false;
+  }
+  return !pathCrosses(points, obstacles);
+}
+
+/** The orthogonal route from start to end, and the family of the candidate that made it. */
+export function route(request: RouteRequest): Route {
+  const { start: a, end: b, obstacles, width, preferredFamily } = request;
+  if (Math.abs(a.x - b.x) + Math.abs(a.y - b.y) < EPS || (!a.dir && !b.dir)) {
+    return { points: simplify([a, b]), family: 'straight' };
+  }
+  const ahead = (from: RouteEnd, to: Point) => !from.dir || dot(sub(to, from), from.dir) > EPS;
+  if ((Math.abs(a.x - b.x) < EPS || Math.abs(a.y - b.y) < EPS) && ahead(a, b) && ahead(b, a)
+    && !obstacles.some((box) => !contains(box, a) && !contains(box, b) && segmentCrosses(a, b, box))) {
+    return { points: simplify([a, b]), family: 'aligned' };
+  }
+  const h = Math.max(24, 3 * width + 14);
+  const d: Point = a.dir ? { x: a.x + h * a.dir.x, y: a.y + h * a.dir.y } : { x: a.x, y: a.y };
+  const f: Point = b.dir ? { x: b.x + h * b.dir.x, y: b.y + h * b.dir.y } : { x: b.x, y: b.y };
+  const area = grow({ left: Math.min(d.x, f.x), top: Math.min(d.y, f.y), right: Math.max(d.x, f.x), bottom: Math.max(d.y, f.y) }, LOCAL_MARGIN);
+  const local = obstacles.filter((box) => intersects(box, area)).slice(0, MAX_LOCAL);
+
+  const candidates: Route[] = [];
+  const offer = (family: string, points: Point[]) => {
+    const simple = simplify(points);
+    if (acceptable(simple, a, b, obstacles)) candidates.push({ family, points: simple });
+  };
+  if (Math.abs(d.x - f.x) < EPS || Math.abs(d.y - f.y) < EPS) offer('direct', [d, f]);
+  offer('horizontal-first', [d, { x: f.x, y: d.y }, f]);
+  offer('vertical-first', [d, { x: d.x, y: f.y }, f]);
+  const xs = [(d.x + f.x) / 2, ...local.flatMap((box) => [box.left, box.right])];
+  xs.forEach((x, i) => offer(`x-${i}`, [d, { x, y: d.y }, { x, y: f.y }, f]));
+  const ys = [(d.y + f.y) / 2, ...local.flatMap((box) => [box.top, box.bottom])];
+  ys.forEach((y, i) => offer(`y-${i}`, [d, { x: d.x, y }, { x: f.x, y }, f]));
+
+  let chosen: Route | null = null;
+  if (candidates.length > 0) {
+    let cheapest = candidates[0]; let cheapestCost = routeCost(cheapest.points);
+    for (const c of candidates) {
+      const cost = routeCost(c.points);
+      if (cost < cheapestCost) { cheapest = c; cheapestCost = cost; }
+    }
+    chosen = cheapest;
+    if (preferredFamily) {
+      const preferred = candidates.find((c) => c.family === preferredFamily);
+      if (preferred && routeCost(preferred.points) <= cheapestCost + FAMILY_SLACK) chosen = preferred;
+    }
+  } else {
+    const found = searchAround(d, f, a.dir, b.dir, local, obstacles);
+    chosen = { family: 'obstacle-route', points: found ?? [d, { x: f.x, y: d.y }, f] };
+  }
+  return { points: simplify([a, ...chosen.points, b]), family: chosen.family };
+}
+
+/** Grid A* between the stub points, widening its obstacle set when the path crosses ones it did not know. */
+function searchAround(d: Point, f: Point, dirA: Point | undefined, dirB: Point | undefined,
+  local: readonly Box[], all: readonly Box[]): Point[] | null {
+  const known = [...local];
+  for (let round = 0; round < SEARCH_ROUNDS; round += 1) {
+    const path = gridSearch(d, f, dirA, dirB, known);
+    if (!path) return null;
+    const missed = all.filter((box) => !known.includes(box) && pathCrosses(path, [box]));
+    if (missed.length === 0) return path;
+    for (const box of missed) {
+      if (known.length >= MAX_SEARCH_OBSTACLES) break;
+      known.push(box);
+    }
+    if (known.length >= MAX_SEARCH_OBSTACLES && round === SEARCH_ROUNDS - 1) return null;
+  }
+  return null;
+}
+
+function distinctSorted(values: number[]): number[] {
+  values.sort((p, q) => p - q);
+  const out: number[] = [];
+  for (const v of values) if (out.length === 0 || v - out[out.length - 1] > EPS) out.push(v);
+  return out;
+}
+
+/** A small binary heap of [priority, payload]. */
+class Heap {
+  private items: [number, number][] = [];
+  get size(): number { return this.items.length; }
+  push(priority: number, value: number): void {
+    const items = this.items;
+    items.push([priority, value]);
+    let i = items.length - 1;
+    while (i > 0) {
+      const parent = (i - 1) >> 1;
+      if (items[parent][0] <= items[i][0]) break;
+      [items[parent], items[i]] = [items[i], items[parent]];
+      i = parent;
+    }
+  }
+  pop(): number {
+    const items = this.items;
+    const top = items[0];
+    const last = items.pop()!;
+    if (items.length > 0) {
+      items[0] = last;
+      let i = 0;
+      for (;;) {
+        const l = 2 * i + 1; const r = l + 1;
+        let m = i;
+        if (l < items.length && items[l][0] < items[m][0]) m = l;
+        if (r < items.length && items[r][0] < items[m][0]) m = r;
+        if (m === i) break;
+        [items[m], items[i]] = [items[i], items[m]];
+        i = m;
+      }
+    }
+    return top[1];
+  }
+}
+
+function gridSearch(d: Point, f: Point, dirA: Point | undefined, dirB: Point | undefined, boxes: readonly Box[]): Point[] | null {
+  const xs = distinctSorted([d.x, f.x, ...boxes.flatMap((b) => [b.left, b.right])]);
+  const ys = distinctSorted([d.y, f.y, ...boxes.flatMap((b) => [b.top, b.bottom])]);
+  const index = (values: number[], v: number) => values.findIndex((x) => Math.abs(x - v) <= EPS);
+  const cols = xs.length; const rows = ys.length;
+  const startCol = index(xs, d.x); const startRow = index(ys, d.y);
+  const goalCol = index(xs, f.x); const goalRow = index(ys, f.y);
+  // State: (col, row, axis) with axis 0 none, 1 horizontal, 2 vertical.
+  const key = (c: number, r: number, axis: number) => ((r * cols + c) * 3) + axis;
+  const cost = new Map<number, number>();
+  const from = new Map<number, number>();
+  const heap = new Heap();
+  const pointOf = (c: number, r: number): Point => ({ x: xs[c], y: ys[r] });
+  const estimate = (c: number, r: number) => Math.abs(xs[c] - f.x) + Math.abs(ys[r] - f.y);
+  const startKey = key(startCol, startRow, 0);
+  cost.set(startKey, 0);
+  heap.push(estimate(startCol, startRow), startKey);
+  const limit = EXPANSIONS_PER_POINT * cols * rows;
+  const closed = new Set<number>();
+  let expansions = 0;
+  while (heap.size > 0) {
+    const current = heap.pop();
+    if (closed.has(current)) continue;
+    closed.add(current);
+    const axis = current % 3; const cell = (current - axis) / 3;
+    const c = cell % cols; const r = (cell - c) / cols;
+    if (c === goalCol && r === goalRow) {
+      const path: Point[] = [];
+      let k: number | undefined = current;
+      while (k !== undefined) {
+        const kc = ((k - (k % 3)) / 3) % cols; const kr = (((k - (k % 3)) / 3) - kc) / cols;
+        path.push(pointOf(kc, kr));
+        k = from.get(k);
+      }
+      return simplify(path.reverse());
+    }
+    expansions += 1;
+    if (expansions > limit) return null;
+    const here = pointOf(c, r);
+    const base = cost.get(current)!;
+    for (const [dc, dr] of [[1, 0], [-1, 0], [0, 1], [0, -1]]) {
+      const nc = c + dc; const nr = r + dr;
+      if (nc < 0 || nr < 0 || nc >= cols || nr >= rows) continue;
+      const there = pointOf(nc, nr);
+      const move = sub(there, here);
+      if (c === startCol && r === startRow && dirA && dot(move, dirA) < -EPS) continue;
+      if (nc === goalCol && nr === goalRow && dirB && dot(move, dirB) > EPS) continue;
+      if (boxes.some((box) => segmentCrosses(here, there, box))) continue;
+      const nextAxis = dc !== 0 ? 1 : 2;
+      const step = Math.abs(move.x) + Math.abs(move.y) + (axis !== 0 && axis !== nextAxis ? BEND_COST : 0);
+      const nk = key(nc, nr, nextAxis);
+      const total = base + step;
+      if (total < (cost.get(nk) ?? Infinity)) {
+        cost.set(nk, total);
+        from.set(nk, current);
+        heap.push(total + estimate(nc, nr), nk);
+      }
+    }
+  }
+  return null;
+}
+
+// ---- path -----------------------------------------------------------------------
+
+export type PathCommand = ['M' | 'L', number, number] | ['Q', number, number, number, number];
+
+export function arrowheadLength(width: number, lastSegment: number): number {
+  return Math.min(Math.max(10, 3.2 * width), 0.55 * lastSegment);
+}
+
+/** The stroked path of a route: rounded corners, and with `arrow` two strokes of a head at the end. */
+export function routePath(points: readonly Point[], arrow: boolean, width: number): PathCommand[] {
+  if (points.length === 0) return [];
+  const out: PathCommand[] = [['M', points[0].x, points[0].y]];
+  for (let i = 1; i < points.length - 1; i += 1) {
+    const prev = points[i - 1]; const corner = points[i]; const next = points[i + 1];
+    const p = dist(prev, corner); const q = dist(corner, next);
+    const u = sub(corner, prev); const v = sub(next, corner);
+    const collinear = Math.abs(u.x * v.y - u.y * v.x) < EPS;
+    const r = collinear ? 0 : Math.min(CORNER_RADIUS, p / 2, q / 2);
+    if (r <= 0) {
+      out.push(['L', corner.x, corner.y]);
+      continue;
+    }
+    const before = { x: corner.x - (u.x / p) * r, y: corner.y - (u.y / p) * r };
+    const after = { x: corner.x + (v.x / q) * r, y: corner.y + (v.y / q) * r };
+    out.push(['L', before.x, before.y], ['Q', corner.x, corner.y, after.x, after.y]);
+  }
+  const tip = points[points.length - 1];
+  if (points.length > 1) out.push(['L', tip.x, tip.y]);
+  if (arrow && points.length > 1) {
+    const from = points[points.length - 2];
+    const len = dist(from, tip);
+    if (len > EPS) {
+      const dir = { x: (tip.x - from.x) / len, y: (tip.y - from.y) / len };
+      const l = arrowheadLength(width, len);
+      const base = { x: tip.x - l * dir.x, y: tip.y - l * dir.y };
+      const half = 0.42 * l;
+      const n = { x: -dir.y, y: dir.x };
+      out.push(['M', base.x + n.x * half, base.y + n.y * half], ['L', tip.x, tip.y], ['L', base.x - n.x * half, base.y - n.y * half]);
+    }
+  }
+  return out;
+}
+
+export function pathText(commands: readonly PathCommand[]): string {
+  return commands.map((c) => c.join(' ')).join(' ');
+}
+
+/** Half the route's length along it. */
+export function routeMidpoint(points: readonly Point[]): Point {
+  if (points.length === 0) return { x: 0, y: 0 };
+  let remaining = routeLength(points) / 2;
+  for (let i = 1; i < points.length; i += 1) {
+    const len = dist(points[i - 1], points[i]);
+    if (remaining <= len && len > 0) {
+      const t = remaining / len;
+      return { x: points[i - 1].x + (points[i].x - points[i - 1].x) * t, y: points[i - 1].y + (points[i].y - points[i - 1].y) * t };
+    }
+    remaining -= len;
+  }
+  return { ...points[points.length - 1] };
+}
+
+const round3 = (v: number) => Math.round(v * 1000) / 1000;
+
+/** Identifies a route's inputs: ends with their binding, width, and the node boxes when an end is bound. */
+export function routeKey(start: Endpoint, end: Endpoint, width: number, nodeBoxes: () => readonly Box[]): string {
+  const endKey = (e: Endpoint) => ({ x: round3(e.x), y: round3(e.y), nodeId: e.nodeId, anchor: e.anchor });
+  const bound = start.nodeId !== undefined || end.nodeId !== undefined;
+  return JSON.stringify([endKey(start), endKey(end), width, bound ? JSON.stringify(nodeBoxes()) : '']);
+}
