@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  anchorPoint, arrowheadLength, endDirection, grow, obstacleMargin, route, routeCost, routeKey, routeMidpoint,
+  anchorPoint, arrowheadLength, endDirection, grow, obstacleMargin, route, routeKey, routeMidpoint,
   routePath, segmentCrosses, simplify, snapEnd, type Anchor, type Box, type NodeGeometry, type Point, type RouteEnd,
 } from './routing';
 
