@@ -7,11 +7,11 @@ function apply(record: AppSettings): void {
 
 async function boot(): Promise<void> {
   try {
-    apply(await invoke<AppSettings>('get_settings'));
+    apply(await invoke('get_settings'));
   } catch (error) {
     console.warn('get_settings failed:', error);
   }
-  listen<AppSettings>('settings-changed', apply);
+  listen('settings-changed', apply);
   document.documentElement.dataset.booted = 'true';
 }
 

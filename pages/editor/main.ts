@@ -1,7 +1,7 @@
 // First, so boot's reads go out before the rest is evaluated.
-import './shell/early-requests';
-import { bootEditor } from './shell/boot';
-import { connectTools } from './shell/install-tools';
+import './early-requests';
+import { bootEditor } from './boot';
+import { connectTools } from './install-tools';
 import './inspector/inspector.css';
 
 performance.mark('quillmark:script');

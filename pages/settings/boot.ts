@@ -1,8 +1,6 @@
 import { applyIcons } from '../shared/icons';
 import { onTranslationsLoaded, translationsReady } from '../shared/i18n';
 import { currentWindow, invoke, listen } from '../shared/host';
-import type { AppSettings } from '../shared/settings-types';
-import type { McpStatus } from './mcp-pane';
 import { SettingsPage } from './page';
 import { initialRecord } from './record';
 
@@ -25,8 +23,8 @@ export async function bootSettings(doc: Document = document): Promise<BootedSett
   const storage = localStore();
   applyIcons(doc, 14);
   const page = new SettingsPage(doc, {
-    saveSettings: (record) => invoke<AppSettings>('save_settings', { settings: record }),
-    mcpStatus: () => invoke<McpStatus>('mcp_status'),
+    saveSettings: (record) => invoke('save_settings', { settings: record }),
+    mcpStatus: () => invoke('mcp_status'),
     closeWindow: () => void currentWindow.close().catch(() => undefined),
     storage,
   }, initialRecord(storage));
@@ -34,14 +32,14 @@ export async function bootSettings(doc: Document = document): Promise<BootedSett
   page.apply(page.current());
 
   try {
-    page.apply(await invoke<AppSettings>('get_settings'));
+    page.apply(await invoke('get_settings'));
   } catch (error) {
     console.warn('get_settings failed:', error);
   }
   void currentWindow.show().catch(() => undefined);
   void currentWindow.setFocus().catch(() => undefined);
   const mcpLoaded = page.loadMcp();
-  const offSettings = listen<AppSettings>('settings-changed', (record) => page.apply(record));
+  const offSettings = listen('settings-changed', (record) => page.apply(record));
   const off = () => { offSettings(); offTranslations(); };
   const onLanguageChange = () => page.systemLanguagesChanged();
   doc.defaultView?.addEventListener('languagechange', onLanguageChange);

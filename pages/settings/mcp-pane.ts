@@ -1,15 +1,7 @@
 // The MCP pane: the local bridge's state and a client configuration to copy.
 
+import type { McpStatus } from '../shared/channel';
 import { t } from '../shared/i18n';
-
-/** What the host's mcp_status answers. */
-export interface McpStatus {
-  running: boolean;
-  port: number | null;
-  bridgePath: string | null;
-  binaryPath: string | null;
-  configSnippet: unknown;
-}
 
 type PaneState =
   | { kind: 'checking' }

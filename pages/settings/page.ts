@@ -4,7 +4,8 @@
 
 import { LANGUAGES, setLanguage, t, translatePage } from '../shared/i18n';
 import type { AppSettings } from '../shared/settings-types';
-import { copyText, McpPane, type McpStatus } from './mcp-pane';
+import type { McpStatus } from '../shared/channel';
+import { copyText, McpPane } from './mcp-pane';
 import { strokeWidthFromInput } from './record';
 import { Toast } from './toast';
 

@@ -1,8 +1,10 @@
-// The one page-side wrapper of the host channel. Commands travel as
-// {cmd, args} through the "host" script message handler and resolve with the
-// command's JSON result or reject with an Error whose message is exactly the
-// host's error string. Host events arrive through one dispatcher that the
-// host calls by name.
+// The one page-side wrapper of the host channel, typed by its contract
+// (channel.ts). Commands travel as {cmd, args} through the "host" script
+// message handler and resolve with the command's JSON result or reject with an
+// Error whose message is exactly the host's error string. Host events arrive
+// through one dispatcher that the host calls by name.
+
+import type { ArgsOf, CommandName, EventName, Events, ResultOf } from './channel';
 
 type Handler = (payload: unknown) => void;
 
@@ -56,19 +58,22 @@ async function post(name: string, message: unknown): Promise<unknown> {
   return answerOf(target.postMessage(message));
 }
 
-export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return (await post('host', { cmd, args })) as T;
+/** A command without required arguments may leave them out. */
+export type ArgsParameter<K extends CommandName> = Record<never, never> extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>];
+
+export async function invoke<K extends CommandName>(cmd: K, ...[args]: ArgsParameter<K>): Promise<ResultOf<K>> {
+  return (await post('host', { cmd, args: args ?? {} })) as ResultOf<K>;
 }
 
 /**
  * A command posted on the channel before this wrapper loaded (the editor page's
  * first reads leave from a script in its head), answered as `invoke` answers.
  */
-export async function adoptPosted<T = unknown>(posted: Promise<unknown>): Promise<T> {
-  return (await answerOf(posted)) as T;
+export async function adoptPosted<K extends CommandName>(_cmd: K, posted: Promise<unknown>): Promise<ResultOf<K>> {
+  return (await answerOf(posted)) as ResultOf<K>;
 }
 
-export function listen<T = unknown>(event: string, fn: (payload: T) => void): () => void {
+export function listen<E extends EventName>(event: E, fn: (payload: Events[E]) => void): () => void {
   let set = listeners.get(event);
   if (!set) {
     set = new Set();
@@ -101,6 +106,6 @@ export const currentWindow = {
 };
 
 /** Test hook: lets page tests deliver events without a host. */
-export function dispatchHostEvent(event: string, payload: unknown): void {
+export function dispatchHostEvent<E extends EventName>(event: E, payload: Events[E]): void {
   dispatch(event, payload);
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { Group, Rect, Textbox } from 'fabric';
-import { mountHarness, type Harness } from '../tools/test-harness';
+import { mountHarness, type Harness } from '../../test-support/engine-harness';
 import { createText } from '../tools/text-tool';
 import { mountInspector, styleSummary, type Inspector } from './index';
 

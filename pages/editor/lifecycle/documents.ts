@@ -1,16 +1,42 @@
+import type { SavedDrawing } from '../../shared/channel';
 import { currentWindow } from '../../shared/host';
-import { t } from '../../shared/i18n';
+import { hostCall } from '../../shared/host-call';
+import { t, type TranslationKey } from '../../shared/i18n';
+import type { AppSettings } from '../../shared/settings-types';
+import { newDocument, newDocumentId } from '../document/new-document';
 import type { DrawingDocument } from '../document/writer';
-import { newDocument, newDocumentId, type EditorShell, type TabCloser } from '../shell/editor-shell';
-import { hostCall } from '../shell/host-call';
-import { isDirty, type EditorTab } from '../shell/tab-set';
+import type { CanvasEngine } from '../engine/canvas-engine';
+import { isDirty, type EditorTab, type OpenRequest, type TabSet } from '../tabs/tab-set';
 import { AutosaveTimer } from './autosave-timer';
 import { bindsToFile, dataUrlToFile, droppedKind, fileName, suggestedFileName } from './file-names';
 import { decodeDraft, encodeDraft } from './recovery-draft';
 import { UnsavedDialog, type UnsavedChoice } from './unsaved-dialog';
 
-interface OpenedDrawing { path: string; text: string; stamp: string }
-interface SavedDrawing { path: string; stamp: string }
+/**
+ * What the lifecycle needs of the editor around it: the tabs, the engine's
+ * document, status and messages, and the tab moves. The editor shell
+ * provides it; boot connects the two.
+ */
+export interface DocumentShell {
+  readonly engine: Pick<CanvasEngine, 'onChange' | 'documentSnapshot'>;
+  readonly tabs: TabSet;
+  readonly queue: { run<T>(work: () => Promise<T> | T): Promise<T> };
+  readonly layout: { readonly dialogLayer: HTMLElement; readonly paper: HTMLElement };
+  readonly settings: Pick<AppSettings, 'autoSave' | 'defaultBackground'>;
+  /** Whether engine changes now count as edits (not while loading or fitting). */
+  readonly changesCount: boolean;
+  readonly onLauncher: boolean;
+  activeDrawing(): EditorTab | null;
+  setStatus(key: TranslationKey, state: 'clean' | 'dirty' | 'error' | 'notice'): void;
+  message(text: string): void;
+  report(error: unknown): void;
+  openDocument(request: OpenRequest): Promise<EditorTab | null>;
+  activate(id: string): Promise<void>;
+  showLauncher(): Promise<void>;
+  loadLoose(doc: DrawingDocument): Promise<void>;
+  park(): void;
+  renderTabs(): void;
+}
 
 export interface SaveMode {
   auto?: boolean;
@@ -29,7 +55,7 @@ export type ImagePlacer = (file: File, point: { x: number; y: number }) => Promi
  * Methods named `…Now` run inside the serial queue already; the public entry
  * points queue themselves (and the user-facing ones go through the busy guard).
  */
-export class DocumentLifecycle implements TabCloser {
+export class DocumentLifecycle {
   /** Identities of documents known to exist on disk. */
   readonly savedIdentities = new Set<string>();
   readonly dialog: UnsavedDialog;
@@ -37,11 +63,10 @@ export class DocumentLifecycle implements TabCloser {
   placeImage: ImagePlacer | null = null;
   sampleUrl: string | null = null;
 
-  constructor(private readonly shell: EditorShell) {
+  constructor(private readonly shell: DocumentShell) {
     this.dialog = new UnsavedDialog(shell.layout.dialogLayer);
     this.autosave = new AutosaveTimer(() => void shell.queue.run(() => this.saveNow({ auto: true })).catch((error) => shell.report(error)));
     shell.engine.onChange(() => this.changed());
-    shell.tabCloser = this;
   }
 
   // ---- change notification ------------------------------------------------------
@@ -90,7 +115,7 @@ export class DocumentLifecycle implements TabCloser {
 
     let saved: SavedDrawing | null;
     try {
-      saved = await hostCall<SavedDrawing | null>('save_file', {
+      saved = await hostCall('save_file', {
         path: copy ? null : tab.path, stamp: tab.stamp, text, name: suggestedFileName(tab.name),
       });
     } catch (error) {
@@ -153,7 +178,7 @@ export class DocumentLifecycle implements TabCloser {
         return true;
       }
     }
-    const opened = await hostCall<OpenedDrawing | null>('open_file', { path });
+    const opened = await hostCall('open_file', { path });
     if (opened === null) return false;
     const already = shell.tabs.findByPath(opened.path);
     if (already) {
@@ -297,7 +322,7 @@ export class DocumentLifecycle implements TabCloser {
   // ---- boot, the open queue and drops ---------------------------------------------------------------
 
   /** Boot step 5: a recovery draft comes back as a dirty, unbound tab (`stored`: its read, if already asked for). */
-  async recoverNow(stored: Promise<string | null> = hostCall<string | null>('recovery', {})): Promise<void> {
+  async recoverNow(stored: Promise<string | null> = hostCall('recovery')): Promise<void> {
     const draft = decodeDraft(await stored);
     if (!draft) return;
     const doc = JSON.parse(draft.text) as DrawingDocument;
@@ -309,7 +334,7 @@ export class DocumentLifecycle implements TabCloser {
 
   /** Opens the queued paths in order, stopping at the first that does not open. */
   async drainOpenQueueNow(): Promise<void> {
-    const paths = await hostCall<string[]>('document_open_queue');
+    const paths = await hostCall('document_open_queue');
     for (const path of paths) {
       if (!(await this.openNow(path))) return;
     }
@@ -325,7 +350,7 @@ export class DocumentLifecycle implements TabCloser {
       } else if (kind === 'image') {
         if ((shell.onLauncher || !shell.activeDrawing()) && !(await this.newNow())) return;
         if (!this.placeImage) throw new Error('image placement is not available');
-        const dataUrl = await hostCall<string>('dropped_image', { path });
+        const dataUrl = await hostCall('dropped_image', { path });
         const rect = shell.layout.paper.getBoundingClientRect();
         await this.placeImage(dataUrlToFile(dataUrl, fileName(path)), { x: x - rect.left, y: y - rect.top });
       }

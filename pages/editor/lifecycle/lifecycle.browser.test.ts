@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import { dispatchHostEvent } from '../../shared/host';
-import type { BootedEditor } from '../shell/boot';
-import { drawing } from './fake-host';
-import { editorOnFakeHost } from './fake-host-editor';
+import { editorOnFakeHost } from '../../test-support/editor-on-fake-host';
+import { drawing } from '../../test-support/fake-host';
+import type { BootedEditor } from '../boot';
 import '../editor.css';
 
 const page = editorOnFakeHost();

@@ -5,30 +5,21 @@ import { language, platform, convertShortcutGlyphs } from '../../shared/i18n';
 import type { AppSettings } from '../../shared/settings-types';
 import { CanvasEngine } from '../engine/canvas-engine';
 import { RulerStrips } from '../engine/rulers';
-import { PAPER_NAMES, resolvePaperName } from '../document/papers';
+import { PAPER_NAMES } from '../document/papers';
 import type { DrawingDocument } from '../document/writer';
+import { newDocument, newDocumentId } from '../document/new-document';
 import { ActionDispatcher } from './actions';
 import { CanvasContextMenu } from './context-menu';
 import { ENGINE_TOOLS, type DockTool } from './dock-tools';
 import { buildLayout, type Layout } from './layout';
-import { hostCall } from './host-call';
+import { hostCall } from '../../shared/host-call';
 import { MessageStrip, errorText } from './message-strip';
 import { Panels, type PanelName } from './panels';
 import { BusyGuard, SerialQueue } from './serial-queue';
 import { initialSettings, normalizeSettings, storage } from './settings-record';
 import { badgeKey, windowTitle, type DocumentState, type DocumentStatus } from './status';
-import { TabSet, isDirty, isPristine, type EditorTab } from './tab-set';
+import { TabSet, isDirty, isPristine, type EditorTab, type OpenRequest } from '../tabs/tab-set';
 import { openTabMenu, renderTabStrip, type TabMenuItem } from './tab-strip';
-
-export interface OpenRequest {
-  doc: DrawingDocument;
-  path: string | null;
-  stamp: string;
-  name: string;
-  /** Whether a pristine active tab may take the document (default yes). */
-  reuse?: boolean;
-  fit?: boolean;
-}
 
 /** What closing a tab from its menu asks of the document lifecycle. */
 export interface TabCloser {
@@ -39,17 +30,6 @@ export interface TabCloser {
 }
 
 const FIT_MARGIN = 80;
-
-export function newDocumentId(): string {
-  return crypto.randomUUID();
-}
-
-export function newDocument(background: string): DrawingDocument {
-  return {
-    version: 4, json: { version: '7.4.0', objects: [] },
-    background: resolvePaperName(background) ?? 'paper', updatedAt: Date.now(),
-  };
-}
 
 /**
  * The editor page around the one engine: layout, tabs, status, panels and

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { userEvent } from 'vitest/browser';
-import { editorOnFakeHost } from '../lifecycle/fake-host-editor';
-import { connectTools } from './install-tools';
+import { editorOnFakeHost } from '../../test-support/editor-on-fake-host';
+import { connectTools } from '../install-tools';
 import '../editor.css';
 
 // The whole editor page with its tools, driven through the dock's magnet

@@ -1,5 +1,5 @@
 import { DEFAULT_SETTINGS, type AppSettings } from '../../shared/settings-types';
-import { clampMaxTabs } from './tab-set';
+import { clampMaxTabs } from '../tabs/tab-set';
 
 export function storage(): Storage | null {
   try {

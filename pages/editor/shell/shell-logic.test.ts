@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { BusyGuard, SerialQueue } from './serial-queue';
-import { TabSet, clampMaxTabs, isPristine, type EditorTab } from './tab-set';
+import { TabSet, clampMaxTabs, isPristine, type EditorTab } from '../tabs/tab-set';
 import { ActionDispatcher } from './actions';
 import { initialSettings, normalizeSettings } from './settings-record';
 import { DEFAULT_SETTINGS } from '../../shared/settings-types';

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { MessageStrip, errorText } from './message-strip';
-import { HostError } from './host-call';
+import { HostError } from '../../shared/host-call';
 import { Panels } from './panels';
 
 afterEach(() => {

@@ -2,7 +2,7 @@ import { iconSvg } from '../../shared/icons';
 import { t } from '../../shared/i18n';
 import { convertShortcutGlyphs } from '../../shared/i18n';
 import { platform } from '../../shared/i18n';
-import { displayName, isDirty, type TabMenuState, type TabSet } from './tab-set';
+import { displayName, isDirty, type TabMenuState, type TabSet } from '../tabs/tab-set';
 
 export interface TabStripEvents {
   activate(id: string): void;

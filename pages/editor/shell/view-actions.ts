@@ -1,4 +1,4 @@
-import { hostCall } from './host-call';
+import { hostCall } from '../../shared/host-call';
 import type { EditorShell } from './editor-shell';
 import type { PanelName } from './panels';
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { ActiveSelection, Path, Rect } from 'fabric';
-import { mountHarness, until, type Harness } from './test-harness';
+import { mountHarness, until, type Harness } from '../../test-support/engine-harness';
 import { endNudge, matchToolKey, nudge } from './index';
 import { driftpadFields } from '../document/properties';
 

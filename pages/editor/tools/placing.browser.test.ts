@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { Group, type FabricImage } from 'fabric';
-import { mountHarness, until, type Harness } from './test-harness';
+import { mountHarness, until, type Harness } from '../../test-support/engine-harness';
 import {
   IMAGE_TOO_LARGE, UNSUPPORTED_IMAGE, bindMagnetPresetButton, pasteImage, setMagnetFollowZoom, setMagnetPreset,
 } from './index';

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { Path, Rect, type FabricObject } from 'fabric';
-import { mountHarness, type Harness } from './test-harness';
+import { mountHarness, type Harness } from '../../test-support/engine-harness';
 import {
   elementBackground, elementOutline, setColor, setElementBackground, setSmartColor, setTextStyle, setWidth,
 } from './index';

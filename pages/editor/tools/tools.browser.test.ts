@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { Ellipse, IText, Rect } from 'fabric';
-import { mountHarness, settle, until, type Harness } from './test-harness';
+import { mountHarness, settle, until, type Harness } from '../../test-support/engine-harness';
 import { setSmartColor, setOutlineColor, setColor } from './index';
 
 let h: Harness;

@@ -1,6 +1,6 @@
 // Boot's two reads (the settings, the recovery draft) leave before the editor's
 // code has loaded, so the answers are in when boot reaches them; boot adopts
-// them from here (editor/shell/early-requests.ts).
+// them from here (editor/early-requests.ts).
 (function () {
   var host = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.host;
   if (!host) return;

@@ -1,5 +1,5 @@
-import type { EditorShell } from '../shell/editor-shell';
-import type { DocumentLifecycle } from './documents';
+import type { DocumentLifecycle } from './lifecycle/documents';
+import type { EditorShell } from './shell/editor-shell';
 
 /** The document actions of the dispatcher, each a guarded operation on the serial queue. */
 export function registerDocumentActions(shell: EditorShell, documents: DocumentLifecycle): void {

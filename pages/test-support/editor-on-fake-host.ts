@@ -3,7 +3,7 @@
 // disposed after it.
 
 import { afterEach, beforeEach, vi } from 'vitest';
-import { bootEditor, type BootedEditor, type BootOptions } from '../shell/boot';
+import { bootEditor, type BootedEditor, type BootOptions } from '../editor/boot';
 import { FakeHost } from './fake-host';
 
 export interface EditorOnFakeHost {

@@ -1,12 +1,12 @@
-import { currentWindow, hasHost, listen } from '../../shared/host';
-import { onTranslationsLoaded, translationsReady } from '../../shared/i18n';
-import type { AppSettings } from '../../shared/settings-types';
-import { DocumentLifecycle } from '../lifecycle/documents';
-import { registerDocumentActions } from '../lifecycle/document-actions';
-import { EditorShell, newDocument } from './editor-shell';
+import { currentWindow, hasHost, listen } from '../shared/host';
+import { onTranslationsLoaded, translationsReady } from '../shared/i18n';
+import { newDocument } from './document/new-document';
+import { registerDocumentActions } from './document-actions';
 import { takeRecoveryDraft, takeSettings } from './early-requests';
-import { bindKeys } from './key-input';
-import { registerViewActions } from './view-actions';
+import { DocumentLifecycle } from './lifecycle/documents';
+import { EditorShell } from './shell/editor-shell';
+import { bindKeys } from './shell/key-input';
+import { registerViewActions } from './shell/view-actions';
 
 export interface BootedEditor {
   shell: EditorShell;
@@ -30,6 +30,7 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
   const shell = new EditorShell(root);
   const documents = new DocumentLifecycle(shell);
   documents.sampleUrl = options.sampleUrl ?? null;
+  shell.tabCloser = documents;
   registerViewActions(shell);
   registerDocumentActions(shell, documents);
   bindKeys(shell);
@@ -63,8 +64,8 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
       }
     });
     offs.push(
-      listen<AppSettings>('settings-changed', (record) => shell.applySettings(record)),
-      listen<string>('file-menu', (id) => {
+      listen('settings-changed', (record) => shell.applySettings(record)),
+      listen('file-menu', (id) => {
         if (!shell.booted || shell.guard.busy) return;
         // The menu's accelerator takes Mod+Shift+W before the key map sees it; on the
         // start tab that key closes the start tab when others are open.
@@ -72,7 +73,7 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
         void shell.dispatcher.run(action);
       }),
       listen('document-open', () => void shell.guard.run(() => documents.drainOpenQueueNow())),
-      listen<[string[], number, number]>('files-dropped', (payload) => {
+      listen('files-dropped', (payload) => {
         const [paths, x, y] = Array.isArray(payload) ? payload : [[], 0, 0];
         void shell.guard.run(() => documents.filesDroppedNow(Array.isArray(paths) ? paths : [], Number(x) || 0, Number(y) || 0));
       }),

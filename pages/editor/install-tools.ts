@@ -1,12 +1,12 @@
-import { t } from '../../shared/i18n';
-import { BRUSH_KINDS } from '../brushes';
-import { TOOLS, imageFileOf, installTools, onStyleChange, pasteImage } from '../tools';
-import { chooseBrush } from '../tools/keys';
-import { nudge } from '../tools/nudge';
-import { clampWidth, setWidth } from '../tools/style-actions';
-import { mountInspector, styleSummary } from '../inspector';
+import { t } from '../shared/i18n';
 import type { BootedEditor } from './boot';
-import { mountMagnetPopover } from './magnet-popover';
+import { BRUSH_KINDS } from './brushes';
+import { mountInspector, styleSummary } from './inspector';
+import { mountMagnetPopover } from './shell/magnet-popover';
+import { TOOLS, imageFileOf, installTools, onStyleChange, pasteImage } from './tools';
+import { chooseBrush } from './tools/keys';
+import { nudge } from './tools/nudge';
+import { clampWidth, setWidth } from './tools/style-actions';
 
 const EDITABLE = 'input, select, textarea, [contenteditable=""], [contenteditable="true"]';
 

@@ -1,12 +1,13 @@
-import { invoke } from '../../shared/host';
+import type { CommandName, ResultOf } from './channel';
+import { invoke, type ArgsParameter } from './host';
 
 /** A failure the host reported: shown as its own text, without the "Error: " of page faults. */
 export class HostError extends Error {
   override name = 'HostError';
 }
 
-export function hostCall<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return asHostAnswer(invoke<T>(cmd, args));
+export function hostCall<K extends CommandName>(cmd: K, ...args: ArgsParameter<K>): Promise<ResultOf<K>> {
+  return asHostAnswer(invoke(cmd, ...args));
 }
 
 /** A command's answer with its failure as a HostError. */

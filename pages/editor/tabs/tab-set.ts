@@ -22,6 +22,17 @@ export interface EditorTab {
   documentId: string;
 }
 
+/** A drawing to show in a tab. */
+export interface OpenRequest {
+  doc: DrawingDocument;
+  path: string | null;
+  stamp: string;
+  name: string;
+  /** Whether a pristine active tab may take the document (default yes). */
+  reuse?: boolean;
+  fit?: boolean;
+}
+
 export type NewTabFields = Pick<EditorTab, 'path' | 'stamp' | 'name' | 'doc'>;
 
 export function isDirty(tab: EditorTab): boolean {

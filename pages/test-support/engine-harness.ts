@@ -1,5 +1,5 @@
-import { CanvasEngine } from '../engine/canvas-engine';
-import { installTools } from './index';
+import { CanvasEngine } from '../editor/engine/canvas-engine';
+import { installTools } from '../editor/tools';
 
 /** A real engine on an 800 × 600 canvas with every tool installed, driven like a user. */
 export interface Harness {
