@@ -25,7 +25,7 @@ import { shapeTool } from './shape-tool';
 import { followPalette } from './style-actions';
 import { bindTextEditing, textTool } from './text-tool';
 import { storedBrushKind, toolState } from './tool-state';
-import { defineTool } from './define-tool';
+import { installDiagrams } from '../diagrams';
 
 export interface ToolEntry {
   name: string;
@@ -51,7 +51,6 @@ export const TOOLS: readonly ToolEntry[] = [
 /**
  * Registers every tool on the engine and binds what they need (text editing
  * undo, magnet upkeep, snapping, nudge bursts, duplicate-drag, image paste).
- * The arrow tool draws nothing until the diagram code replaces it.
  * Returns a function that unbinds the page-level listeners.
  */
 export function installTools(engine: CanvasEngine): () => void {
@@ -62,8 +61,10 @@ export function installTools(engine: CanvasEngine): () => void {
   const textGuard = { creating: false };
   for (const tool of [
     selectTool, panTool, freehandTool('pen'), freehandTool('eraser'), shapeTool('rectangle'), shapeTool('ellipse'),
-    textTool(textGuard), magnetTool, defineTool({ name: 'arrow', cursor: 'crosshair' }),
+    textTool(textGuard), magnetTool,
   ]) engine.registerTool(tool);
+  const uninstallDiagrams = installDiagrams(engine);
+  signal.addEventListener('abort', uninstallDiagrams);
   bindTextEditing(engine, textGuard);
   bindMagnets(engine, signal);
   bindSelectDragging(engine, signal);

@@ -1,0 +1,266 @@
+/**
+ * Connector objects on the canvas: building them, keeping bound ends on
+ * their nodes' anchors, re-routing only when a route's inputs changed, the
+ * locks that keep bound connectors in place, and the two end handles.
+ */
+import { Control, Path, Point as FabricPoint, type FabricObject, type TPointerEvent, type Transform } from 'fabric';
+import type { CanvasEngine } from '../engine/canvas-engine';
+import type { ConnectionEnd, ConnectionRecord } from '../document/properties';
+import {
+  apply, endDirection, grow, invert, obstacleMargin, route, routePath, snapEnd,
+  type Anchor, type Box, type Endpoint, type Matrix, type NodeGeometry, type Point, type RouteEnd,
+} from './routing';
+import { isConnector, isMindBranch, nodeGeometry, visibleNodes, type Connector } from './model';
+
+export const FLOW_STROKE = '#3f474d';
+export const FLOW_WIDTH = 1.5;
+const LOCAL_MARGIN = 80;
+
+/** Last route inputs and family per connector; memory only. */
+const memory = new WeakMap<FabricObject, { key: string; family: string }>();
+
+/** The nodes of one re-anchoring pass, measured once. */
+export interface NodeIndex {
+  /** Top of the stacking order first (for snapping). */
+  topDown: NodeGeometry[];
+  byId: Map<string, NodeGeometry>;
+  /** Stacking order, bottom first. */
+  boxes: Box[];
+}
+
+export function indexNodes(objects: readonly FabricObject[]): NodeIndex {
+  const topDown = visibleNodes(objects).map(nodeGeometry);
+  const byId = new Map<string, NodeGeometry>();
+  for (const g of topDown) if (!byId.has(g.id)) byId.set(g.id, g);
+  return { topDown, byId, boxes: topDown.map((g) => g.box).reverse() };
+}
+
+const endpoint = (e: Endpoint): ConnectionEnd => (e.nodeId !== undefined && e.anchor !== undefined
+  ? { x: e.x, y: e.y, nodeId: e.nodeId, anchor: e.anchor } : { x: e.x, y: e.y });
+
+/** Path data space (parent space) to scene: through the path offset and the object's full transform. */
+function pathToScene(connector: FabricObject): (p: Point) => Point {
+  const m = connector.calcTransformMatrix() as unknown as Matrix;
+  const offset = (connector as Path).pathOffset ?? { x: 0, y: 0 };
+  return (p) => apply(m, { x: p.x - offset.x, y: p.y - offset.y });
+}
+
+/** Where the connector's ends are drawn now, so a moved free connector keeps its moved ends. */
+export function visualEnds(connector: Connector): [Point, Point] {
+  const conn = connector.driftpadConnection;
+  const toScene = pathToScene(connector);
+  if (Array.isArray(conn.geometry) && conn.geometry.length === 2) return [toScene(conn.geometry[0]), toScene(conn.geometry[1])];
+  const path = (connector as unknown as Path).path ?? [];
+  const first = path[0] as unknown as number[] | undefined;
+  const last = path[path.length - 1] as unknown as number[] | undefined;
+  if (first && last && first.length >= 3 && last.length >= 3) {
+    return [toScene({ x: first[first.length - 2], y: first[first.length - 1] }), toScene({ x: last[last.length - 2], y: last[last.length - 1] })];
+  }
+  return [{ x: conn.start.x, y: conn.start.y }, { x: conn.end.x, y: conn.end.y }];
+}
+
+function routeEnd(e: Endpoint, nodes: NodeIndex): RouteEnd {
+  if (e.nodeId === undefined || e.anchor === undefined) return { x: e.x, y: e.y };
+  return { x: e.x, y: e.y, dir: endDirection(e.anchor, nodes.byId.get(e.nodeId)) };
+}
+
+/**
+ * The inputs a route depends on. Only node boxes that can touch the route
+ * are named (those meeting the box of its stubs and nearby nodes), so moving
+ * an unrelated node does not re-route every bound connector.
+ */
+function inputKey(start: Endpoint, end: Endpoint, width: number, nodes: NodeIndex, family: string | undefined): string {
+  const r3 = (v: number) => Math.round(v * 1000) / 1000;
+  const ends = [start, end].map((e) => [r3(e.x), r3(e.y), e.nodeId ?? null, e.anchor ?? null]);
+  if (start.nodeId === undefined && end.nodeId === undefined) return JSON.stringify([ends, width, '']);
+  let relevant = nodes.boxes;
+  if (family !== 'obstacle-route') {
+    const h = Math.max(24, 3 * width + 14);
+    const margin = obstacleMargin(width);
+    const stubs = [start, end].map((e) => {
+      const dir = e.anchor !== undefined ? endDirection(e.anchor, e.nodeId ? nodes.byId.get(e.nodeId) : undefined) : { x: 0, y: 0 };
+      return { x: e.x + dir.x * h, y: e.y + dir.y * h };
+    });
+    let area = grow({
+      left: Math.min(stubs[0].x, stubs[1].x, start.x, end.x), top: Math.min(stubs[0].y, stubs[1].y, start.y, end.y),
+      right: Math.max(stubs[0].x, stubs[1].x, start.x, end.x), bottom: Math.max(stubs[0].y, stubs[1].y, start.y, end.y),
+    }, LOCAL_MARGIN + margin);
+    const meets = (b: Box) => b.left - margin <= area.right && b.right + margin >= area.left && b.top - margin <= area.bottom && b.bottom + margin >= area.top;
+    // Nearby boxes widen the area their edges can send a candidate through.
+    for (const b of nodes.boxes) {
+      if (!meets(b)) continue;
+      area = { left: Math.min(area.left, b.left - margin), top: Math.min(area.top, b.top - margin), right: Math.max(area.right, b.right + margin), bottom: Math.max(area.bottom, b.bottom + margin) };
+    }
+    relevant = nodes.boxes.filter(meets);
+  }
+  return JSON.stringify([ends, width, relevant.map((b) => [r3(b.left), r3(b.top), r3(b.right), r3(b.bottom)])]);
+}
+
+/** Bound connectors stay put and show no borders; no connector scales or rotates; branches are not touched at all. */
+export function applyConnectorLocks(connector: Connector): void {
+  const conn = connector.driftpadConnection;
+  const bound = conn.start.nodeId !== undefined || conn.end.nodeId !== undefined;
+  if (isMindBranch(connector)) {
+    connector.set({ selectable: false, evented: false, hasControls: false, hasBorders: false });
+  } else {
+    connector.set({
+      lockMovementX: bound, lockMovementY: bound, lockScalingX: true, lockScalingY: true, lockRotation: true,
+      lockSkewingX: true, lockSkewingY: true, hasBorders: !bound, hasControls: true,
+    });
+    connector.controls = END_CONTROLS;
+  }
+  connector.set({ perPixelTargetFind: true, padding: 8 });
+}
+
+/** Writes a route into the connector: ends, geometry and route in its parent space, path rebuilt, transform reset. */
+function applyRoute(connector: Connector, start: Endpoint, end: Endpoint, points: Point[]): void {
+  const conn = connector.driftpadConnection;
+  const parent = connector.group ? invert(connector.group.calcTransformMatrix() as unknown as Matrix) : null;
+  const local = (p: Point): Point => (parent ? apply(parent, p) : { x: p.x, y: p.y });
+  conn.start = endpoint(start);
+  conn.end = endpoint(end);
+  conn.geometry = [local(start), local(end)];
+  conn.route = points.map(local);
+  connector.set({ scaleX: 1, scaleY: 1, angle: 0, skewX: 0, skewY: 0, flipX: false, flipY: false });
+  (connector as unknown as Path)._setPath(routePath(conn.route, conn.arrow, connector.strokeWidth) as never, true);
+  connector.setCoords();
+  connector.dirty = true;
+}
+
+/**
+ * Brings one connector up to date: bound ends to their anchors (a missing
+ * node frees the end where it is drawn), locks, and a new route when its
+ * inputs changed. `override` replaces one end (an end being dragged).
+ */
+export function reanchorOne(connector: Connector, nodes: NodeIndex, force = false,
+  override?: { which: 'start' | 'end'; end: Endpoint }): void {
+  const conn = connector.driftpadConnection;
+  const [visualStart, visualEnd] = visualEnds(connector);
+  const resolve = (stored: ConnectionEnd, visual: Point): Endpoint => {
+    if (stored.nodeId !== undefined && stored.anchor !== undefined) {
+      const node = nodes.byId.get(stored.nodeId);
+      if (node) {
+        const p = anchorOf(node, stored.anchor);
+        return { x: p.x, y: p.y, nodeId: stored.nodeId, anchor: stored.anchor };
+      }
+    }
+    return { x: visual.x, y: visual.y };
+  };
+  let start = resolve(conn.start, visualStart);
+  let end = resolve(conn.end, visualEnd);
+  if (override?.which === 'start') start = override.end;
+  if (override?.which === 'end') end = override.end;
+  const moved = Math.hypot(start.x - conn.start.x, start.y - conn.start.y) >= 0.01 || Math.hypot(end.x - conn.end.x, end.y - conn.end.y) >= 0.01
+    || Math.hypot(visualStart.x - start.x, visualStart.y - start.y) >= 0.01 || Math.hypot(visualEnd.x - end.x, visualEnd.y - end.y) >= 0.01;
+  const bindingChanged = conn.start.nodeId !== start.nodeId || conn.end.nodeId !== end.nodeId
+    || conn.start.anchor !== start.anchor || conn.end.anchor !== end.anchor;
+  conn.start = endpoint(start);
+  conn.end = endpoint(end);
+  if (bindingChanged) applyConnectorLocks(connector);
+  const remembered = memory.get(connector);
+  const key = inputKey(start, end, connector.strokeWidth, nodes, remembered?.family);
+  if (!force && !moved && remembered?.key === key && Array.isArray(conn.route)) return;
+  const obstacles = nodes.boxes.map((b) => grow(b, obstacleMargin(connector.strokeWidth)));
+  const result = route({
+    start: routeEnd(start, nodes), end: routeEnd(end, nodes), obstacles, width: connector.strokeWidth,
+    preferredFamily: remembered?.family,
+  });
+  applyRoute(connector, start, end, result.points);
+  memory.set(connector, { key: inputKey(start, end, connector.strokeWidth, nodes, result.family), family: result.family });
+}
+
+function anchorOf(node: NodeGeometry, anchor: Anchor): Point {
+  const w = node.width / 2; const h = node.height / 2;
+  const local = [{ x: 0, y: -h }, { x: w, y: 0 }, { x: 0, y: h }, { x: -w, y: 0 }][anchor];
+  return apply(node.matrix, local);
+}
+
+const lockedOnce = new WeakSet<FabricObject>();
+
+/** Every connector: ends to anchors, locks, routes where their inputs changed. */
+export function reanchorAll(engine: CanvasEngine, force = false): void {
+  const objects = engine.canvas.getObjects();
+  let nodes: NodeIndex | null = null;
+  for (const object of objects) {
+    if (!isConnector(object)) continue;
+    nodes ??= indexNodes(objects);
+    if (!lockedOnce.has(object)) {
+      lockedOnce.add(object);
+      applyConnectorLocks(object);
+    }
+    reanchorOne(object, nodes, force);
+  }
+}
+
+export interface ConnectorOptions {
+  arrow: boolean;
+  color: string;
+  width: number;
+  colorToken?: string | null;
+  title?: string;
+  mindBranch?: boolean;
+}
+
+/** A new connector between two ends, routed around the nodes now on the canvas. */
+export function createConnector(start: Endpoint, end: Endpoint, options: ConnectorOptions, nodes: NodeIndex): Connector {
+  const connection: ConnectionRecord = {
+    start: endpoint(start), end: endpoint(end), arrow: options.arrow, geometry: [{ x: start.x, y: start.y }, { x: end.x, y: end.y }],
+  };
+  if (options.title) connection.title = options.title;
+  if (options.mindBranch) connection.mindBranch = true;
+  const path = new Path('M 0 0', {
+    stroke: options.color, strokeWidth: options.width, fill: '', strokeLineCap: 'round', strokeLineJoin: 'round',
+    originX: 'center', originY: 'center',
+    driftpadKind: 'shape', driftpadConnection: connection,
+    ...(options.colorToken !== undefined ? { driftpadColorToken: options.colorToken } : {}),
+  }) as unknown as Connector;
+  applyConnectorLocks(path);
+  lockedOnce.add(path);
+  reanchorOne(path, nodes, true);
+  return path;
+}
+
+// ---- end handles ----------------------------------------------------------------
+
+/** Dragging an end handle: snap, set that end, re-route. */
+function endControl(which: 'start' | 'end'): Control {
+  return new Control({
+    x: 0, y: 0, sizeX: 14, sizeY: 14, touchSizeX: 28, touchSizeY: 28, cursorStyle: 'crosshair', actionName: 'moveEnd',
+    positionHandler(_dim, _matrix, object) {
+      const p = (object as Connector).driftpadConnection[which];
+      const vpt = object.canvas?.viewportTransform ?? [1, 0, 0, 1, 0, 0];
+      return new FabricPoint(p.x, p.y).transform(vpt);
+    },
+    actionHandler(_event: TPointerEvent, transform: Transform, x: number, y: number) {
+      const connector = transform.target as Connector;
+      const canvas = connector.canvas;
+      if (!canvas) return false;
+      const nodes = indexNodes(canvas.getObjects());
+      const previous = connector.driftpadConnection[which];
+      const snapped = snapEnd({ x, y }, canvas.getZoom(), nodes.topDown, previous);
+      reanchorOne(connector, nodes, false, { which, end: snapped });
+      canvas.fire('driftpad:connector-moved' as never, { target: connector } as never);
+      return true;
+    },
+    render(ctx, left, top) {
+      ctx.save();
+      ctx.beginPath();
+      ctx.arc(left, top, 6, 0, Math.PI * 2);
+      ctx.fillStyle = '#ffffff';
+      ctx.fill();
+      ctx.lineWidth = 2;
+      ctx.strokeStyle = '#6366f1';
+      ctx.stroke();
+      ctx.restore();
+    },
+  });
+}
+
+const END_CONTROLS: Record<string, Control> = { start: endControl('start'), end: endControl('end') };
+
+/** Scene point of a connector end, for tests and tools. */
+export function connectorEnds(connector: Connector): [Point, Point] {
+  const c = connector.driftpadConnection;
+  return [{ x: c.start.x, y: c.start.y }, { x: c.end.x, y: c.end.y }];
+}
+
