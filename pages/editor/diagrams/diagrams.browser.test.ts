@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { FabricObject } from 'fabric';
-import { mountHarness, settle, type Harness } from '../tools/test-harness';
+import { mountHarness, settle, type Harness } from '../../test-support/engine-harness';
 import { driftpadFields } from '../document/properties';
 import { addMindTopic, addNextFlowStep, placeMindRoot, setShapeTitle } from './index';
 import { isConnector, isConnectorLabel, isMindTopic, isNode, nodeTitle, sceneBox, type Connector, type NodeGroup } from './model';
