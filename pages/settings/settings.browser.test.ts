@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import markup from '../settings.html?raw';
-import { dispatchHostEvent } from '../shared/host';
+import { emitHostEvent } from '../test-support/fake-host';
 import type { AppSettings } from '../shared/settings-types';
 import { bootSettings, type BootedSettings } from './boot';
 import './settings.css';
@@ -236,7 +236,7 @@ describe('page behaviour', () => {
 
   it('follows settings-changed from the host', async () => {
     await boot(storingHost(STORED));
-    dispatchHostEvent('settings-changed', { ...STORED, language: 'ko', showRulers: false, defaultStrokeWidth: 30 });
+    emitHostEvent('settings-changed', { ...STORED, language: 'ko', showRulers: false, defaultStrokeWidth: 30 });
     expect(document.documentElement.lang).toBe('ko');
     expect($<HTMLInputElement>('#showRulers').checked).toBe(false);
     expect($<HTMLInputElement>('#defaultStrokeWidth').value).toBe('30');
@@ -255,7 +255,7 @@ describe('page behaviour', () => {
       expect(document.documentElement.lang).toBe('ru');
       expect(document.title).toBe('Настройки Quillmark');
 
-      dispatchHostEvent('settings-changed', { ...STORED, language: 'es' });
+      emitHostEvent('settings-changed', { ...STORED, language: 'es' });
       setSystem(['ja']);
       window.dispatchEvent(new Event('languagechange'));
       expect(document.documentElement.lang).toBe('es');
@@ -309,7 +309,7 @@ describe('MCP pane', () => {
     await vi.waitFor(() => expect($('#toast').textContent).toBe('MCP config JSON copied'));
     expect(writes).toEqual([json]);
 
-    dispatchHostEvent('settings-changed', { ...STORED, language: 'zh' });
+    emitHostEvent('settings-changed', { ...STORED, language: 'zh' });
     expect(pill.textContent).toBe('运行中');
     expect($('#mcp-meta').textContent).toBe('本地桥接已就绪 · 127.0.0.1:50123');
   });

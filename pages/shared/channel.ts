@@ -124,7 +124,6 @@ export interface CommandSpec {
 }
 
 export const COMMAND_SPECS = contract.commands as unknown as Record<CommandName, CommandSpec>;
-export const EVENT_NAMES = Object.keys(contract.events) as EventName[];
 export const CONTRACT_AGENT_TOOLS: readonly string[] = contract.agentTools;
 
 export function isCommandName(name: string): name is CommandName {

@@ -104,8 +104,3 @@ export const currentWindow = {
     };
   },
 };
-
-/** Test hook: lets page tests deliver events without a host. */
-export function dispatchHostEvent<E extends EventName>(event: E, payload: Events[E]): void {
-  dispatch(event, payload);
-}

@@ -8,7 +8,7 @@
 
 import {
   callerRejection, isCommandName, readArguments, unknownCommandError,
-  type ArgsOf, type CommandName, type ResultOf, type WindowLabel,
+  type ArgsOf, type CommandName, type EventName, type Events, type ResultOf, type WindowLabel,
 } from '../shared/channel';
 import type { AppSettings } from '../shared/settings-types';
 import { DEFAULT_SETTINGS } from '../shared/settings-types';
@@ -104,6 +104,11 @@ export class FakeHost {
     if (!handler) throw new Error(`the fake host does not answer \`${cmd}\``);
     return handler(args);
   }
+}
+
+/** Delivers a host event the way the window shell does, through the page's dispatcher. */
+export function emitHostEvent<E extends EventName>(event: E, payload: Events[E]): void {
+  (window as unknown as { __quillmarkHost: { dispatch(event: string, payload: unknown): void } }).__quillmarkHost.dispatch(event, payload);
 }
 
 export function drawing(objects = 0, version = 4, documentId?: string): string {

@@ -1,6 +1,8 @@
 import { FabricObject, config } from 'fabric';
 
-// The program's own object properties, in the order they are written.
+// The program's own object properties, in the order they are written. The
+// `driftpad` prefix belongs to the format: stored drawings, scene updates to
+// viewers and agent tool results all carry these names, so they keep it.
 export const CUSTOM_PROPERTIES = [
   'driftpadId',
   'driftpadKind',
@@ -54,7 +56,6 @@ export function driftpadFields<T extends object>(object: T): T & DriftpadFields 
 }
 
 export const FORMAT_VERSION = 4;
-export const LIBRARY_VERSION = '7.4.0';
 export const MAX_RECORDS = 10_000;
 
 let registered = false;

@@ -38,6 +38,3 @@ export function buildDocument(json: CanvasRecord, viewport: Viewport, background
   };
 }
 
-export function emptyDocument(background = 'paper'): DrawingDocument {
-  return { version: FORMAT_VERSION, json: { version: '7.4.0', objects: [] }, background };
-}

@@ -36,9 +36,6 @@ export function fitView(bounds: Bounds | null, width: number, height: number, ma
   return { zoom, x: width / 2 - cx * zoom, y: height / 2 - cy * zoom };
 }
 
-/** The page's fit margin for a canvas of this size. */
-export const fitMargin = (width: number, height: number): number => Math.min(205, 0.28 * Math.min(width, height));
-
 export interface WheelInput { deltaX: number; deltaY: number; deltaMode: number; ctrlKey: boolean; x: number; y: number }
 
 /** What a wheel event does to the view; deltaMode 1 is lines, 2 is pages. */

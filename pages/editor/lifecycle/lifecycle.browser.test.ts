@@ -1,8 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { userEvent } from 'vitest/browser';
-import { dispatchHostEvent } from '../../shared/host';
 import { editorOnFakeHost } from '../../test-support/editor-on-fake-host';
-import { drawing } from '../../test-support/fake-host';
+import { drawing, emitHostEvent } from '../../test-support/fake-host';
 import type { BootedEditor } from '../boot';
 import '../editor.css';
 
@@ -35,7 +34,7 @@ describe('boot', () => {
     page.host.files.set('/w/plan.quillmark', drawing(1));
     page.host.files.set('/w/gone.quillmark', drawing(1));
     page.host.queue = ['/w/plan.quillmark', '/w/missing.quillmark', '/w/gone.quillmark'];
-    dispatchHostEvent('document-open', null);
+    emitHostEvent('document-open', null);
     await expect.poll(() => message()).toBe('No such file or directory');
     expect(tabNames()).toEqual(['Sketch', 'plan']);
     expect(e.shell.activeDrawing()!.path).toBe('/w/plan.quillmark');
@@ -174,7 +173,7 @@ describe('opening', () => {
     await e.shell.guard.run(() => e.documents.openNow('/w/y.quillmark'));
     expect(tabNames()).toEqual(['Start', 'x']);
     expect(message()).toBe('Open tab limit reached (1). Close a tab or raise the limit in Settings → General.');
-    dispatchHostEvent('settings-changed', { ...page.host.settings, maxOpenTabs: 250 });
+    emitHostEvent('settings-changed', { ...page.host.settings, maxOpenTabs: 250 });
     expect(e.shell.settings.maxOpenTabs).toBe(100);
     await e.shell.guard.run(() => e.documents.openNow('/w/y.quillmark'));
     expect(tabNames()).toEqual(['Start', 'x', 'y']);
@@ -210,7 +209,7 @@ describe('closing and quitting', () => {
     expect(e.shell.tabs.tabs.filter((t) => t.revision !== t.savedRevision).map((t) => t.name)).toEqual(['Untitled']);
 
     // A close request asks again; Escape cancels; a discard quits.
-    dispatchHostEvent('window-close-requested', null);
+    emitHostEvent('window-close-requested', null);
     await expect.poll(() => q('.unsaved-dialog h2')?.textContent).toBe('Save changes to “Untitled”?');
     await userEvent.keyboard('{Escape}');
     await expect.poll(() => q('.unsaved-dialog')).toBeNull();
@@ -265,7 +264,7 @@ describe('settings', () => {
   it('follows settings-changed at once: language, appearance, chrome, rulers and the paper of new drawings', async () => {
     const e = await boot();
     expect(document.documentElement.dataset.appearance).toBe('light');
-    dispatchHostEvent('settings-changed', {
+    emitHostEvent('settings-changed', {
       ...page.host.settings, language: 'de', appearance: 'dark', chromeTheme: 'light', showRulers: true,
       defaultBackground: 'grid', defaultStrokeWidth: 9,
     });
@@ -289,7 +288,7 @@ describe('keys, menu events and drops', () => {
   it('cycles tabs with Ctrl+Tab and closes the start tab with Mod+Shift+W; file-menu events run actions', async () => {
     page.host.settings = { ...page.host.settings, launchMode: 'launcher' };
     const e = await boot();
-    dispatchHostEvent('file-menu', 'new-tab');
+    emitHostEvent('file-menu', 'new-tab');
     await idle();
     expect(tabNames()).toEqual(['Start', 'Untitled']);
     await userEvent.keyboard('{Control>}{Tab}{/Control}');
@@ -340,7 +339,7 @@ describe('keys, menu events and drops', () => {
     const e = await boot();
     const placed: [string, string, number, number][] = [];
     e.documents.placeImage = async (file, point) => { placed.push([file.name, file.type, point.x, point.y]); };
-    dispatchHostEvent('files-dropped', [['/d/a.png', '/d/notes.txt', '/d/b.webp'], 300, 200]);
+    emitHostEvent('files-dropped', [['/d/a.png', '/d/notes.txt', '/d/b.webp'], 300, 200]);
     await expect.poll(() => placed.length).toBe(2);
     await idle();
     expect(tabNames()).toEqual(['Start', 'Untitled']);

@@ -36,8 +36,9 @@ export interface KeyContext {
   titleEditable: boolean;
 }
 
+// A belongs to the flowchart arrow (rule 13).
 const TOOL_LETTERS: Record<string, string> = {
-  v: 'select', h: 'pan', p: 'pen', e: 'eraser', r: 'rectangle', o: 'ellipse', a: 'arrow', t: 'text',
+  v: 'select', h: 'pan', p: 'pen', e: 'eraser', r: 'rectangle', o: 'ellipse', t: 'text',
 };
 const FLOW_SHIFT_LETTERS: Record<string, string> = { r: 'process', d: 'decision', o: 'terminator', e: 'terminal' };
 

@@ -7,15 +7,9 @@ export const IMAGE_QUALITY = 0.8;
 export const UNSUPPORTED_IMAGE = 'Unsupported image source';
 export const IMAGE_TOO_LARGE = 'Image dimensions too large';
 
-const SOURCE_TYPES = ['image/png', 'image/jpeg', 'image/webp'];
-
 /** The scale that brings the longer side down to 420 units; never enlarges. */
 export function placementScale(width: number, height: number): number {
   return Math.min(1, IMAGE_PLACE_SIZE / Math.max(width, height));
-}
-
-export function isSupportedImageType(type: string): boolean {
-  return SOURCE_TYPES.includes(type.toLowerCase());
 }
 
 /** The reason a source of this pixel size is refused, or null. */

@@ -3,7 +3,6 @@
  *
  *   const uninstall = installTools(engine);   // registers every tool, binds helpers
  *   TOOLS                                     // dock buttons: name, icon, shortcut, label (translation key)
- *   matchToolKey(event)?.perform(engine, event)  // arrows, [ ], 1–5, tool letters
  *   setColor / setSmartColor / setOutlineColor / setWidth / setFill /
  *   setElementBackground / setShapeTextColor / setTextStyle / setBrushKind
  *   placeImage(engine, dataUrl, point?)       // point in canvas pixels
@@ -103,7 +102,7 @@ export {
 export { MAGNET_PRESETS, magnetPreset, magnetSvg } from './magnet-presets';
 export { bindMagnetPresetButton } from './magnet-drag';
 export { nudge, endNudge } from './nudge';
-export { matchToolKey, chooseBrush, type ToolKeyBinding } from './keys';
+export { chooseBrush } from './keys';
 export {
   setColor, setSmartColor, setOutlineColor, setWidth, setFill, setElementBackground, setShapeTextColor,
   setTextStyle, setBrushKind, elementOutline, elementBackground, shapeTextColor, clampWidth, MIXED,

@@ -53,8 +53,6 @@ export const MAGNET_PRESETS: readonly MagnetPreset[] = ROWS.map(
   }),
 );
 
-export const DEFAULT_MAGNET = 'circle';
-
 /** The preset with this id; any other id is the circle. */
 export function magnetPreset(id: unknown): MagnetPreset {
   return MAGNET_PRESETS.find((p) => p.id === id) ?? MAGNET_PRESETS[0];

@@ -1,7 +1,6 @@
 import { ActiveSelection, Gradient, Group, Path, Shadow, type FabricObject } from 'fabric';
 import type { CanvasEngine } from '../engine/canvas-engine';
 import type { Tool, ToolPointer } from '../engine/tools';
-import { driftpadFields } from '../document/properties';
 import { defineTool, isPrimaryPress } from './define-tool';
 import { magnetPreset, magnetScale, needsRescale, type MagnetPreset } from './magnet-presets';
 import { storeMagnetFollowZoom, toolState } from './tool-state';
@@ -152,6 +151,3 @@ export const magnetTool: Tool = defineTool({
   },
 });
 
-export function magnetPresetOf(object: FabricObject): MagnetPreset {
-  return magnetPreset(driftpadFields(object).driftpadMagnet);
-}

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { ActiveSelection, Path, Rect } from 'fabric';
 import { mountHarness, until, type Harness } from '../../test-support/engine-harness';
-import { endNudge, matchToolKey, nudge } from './index';
+import { endNudge, nudge } from './index';
 import { driftpadFields } from '../document/properties';
 
 let h: Harness;
@@ -81,8 +81,7 @@ describe('nudging', () => {
     scene(target);
     h.engine.select([target]);
     for (let i = 0; i < 10; i++) {
-      const binding = matchToolKey(new KeyboardEvent('keydown', { key: 'ArrowRight', shiftKey: i % 2 === 1 }));
-      expect(binding?.perform(h.engine, new KeyboardEvent('keydown'))).toBe(true);
+      expect(nudge(h.engine, i % 2 === 1 ? 10 : 1, 0)).toBe(true);
     }
     expect(target.left).toBe(100 + 5 * 1 + 5 * 10);
     expect(h.engine.undoDepth).toBe(1);

@@ -3,7 +3,7 @@ import { dragBox, keepsShape } from './shape-geometry';
 import { IMAGE_TOO_LARGE, imageSizeError, placementScale, sniffImageType } from './image-rules';
 import { MAGNET_PRESETS, magnetPreset, magnetPreviewFactor, magnetScale, needsRescale } from './magnet-presets';
 import { guideFor, shiftLockedAxis, snapAxis, spanX, type Span } from './snapping';
-import { lockedMove, nudgeStep } from './nudge-rules';
+import { lockedMove } from './nudge-rules';
 import { widenOutlinePolygon } from './stroke-geometry';
 import { clampWidth } from './style-actions';
 
@@ -115,14 +115,6 @@ describe('snapping', () => {
 });
 
 describe('nudging', () => {
-  it.each([
-    ['ArrowLeft', false, { dx: -1, dy: 0 }],
-    ['ArrowDown', true, { dx: 0, dy: 10 }],
-    ['a', false, null],
-  ])('%s (Shift %s) → %j', (key, shift, step) => {
-    expect(nudgeStep(key, shift)).toEqual(step);
-  });
-
   it('does not move along a locked axis', () => {
     expect(lockedMove(3, 4, true, false)).toEqual({ dx: 0, dy: 4 });
     expect(lockedMove(3, 4, true, true)).toEqual({ dx: 0, dy: 0 });
