@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { Path, StaticCanvas, type FabricObject } from 'fabric';
+import { Gradient, Path, Rect, StaticCanvas, type FabricObject } from 'fabric';
 import { readDrawingDocument, DocumentError } from './reader';
 import { driftpadFields } from './properties';
 
@@ -57,6 +57,38 @@ describe('readDrawingDocument: documents it refuses', () => {
     expect(touched).toBe(0);
   });
 
+  const words = (length: number) => 'lorem ipsum dolor sit amet '.repeat(Math.ceil(length / 27)).slice(0, length);
+  const text = (value: string, type = 'Textbox') => ({ type, text: value, width: 300, fontSize: 16 });
+  it.each([
+    ['9,000 text boxes of 1,500 characters', () => Array.from({ length: 9_000 }, () => text(words(1_500)))],
+    ['one text box of 1 MB', () => [text(words(1_000_000))]],
+    ['one text of 100,000 lines', () => [text('line\n'.repeat(100_000), 'IText')]],
+    ['one text of 100,001 characters', () => [text(words(100_001), 'IText')]],
+    ['one text of 5,001 lines', () => [text('x\n'.repeat(5_000), 'IText')]],
+    ['eleven texts of 99,999 characters', () => Array.from({ length: 11 }, () => text(words(99_999)))],
+    ['too much text inside a group', () => [{ type: 'Group', objects: [text(words(100_001))] }]],
+  ])('refuses %s as too large before laying any of it out', async (_name, records) => {
+    let laidOut = 0;
+    const objects = records().map((record) => ({ ...record, get width() { laidOut += 1; return 300; } }));
+    await expect(readDrawingDocument(v4(objects))).rejects.toThrow(new DocumentError('Document too large'));
+    expect(laidOut).toBe(0);
+  });
+
+  it('reads text up to the per-text limits', async () => {
+    const result = await readDrawingDocument(v4([text('x\n'.repeat(4_999) + 'x', 'IText'), text(words(20_000))]));
+    expect(result).toMatchObject({ partial: false, skipped: 0 });
+    expect((result.objects[0] as unknown as { textLines: string[] }).textLines).toHaveLength(5_000);
+  });
+
+  it('hands the event loop back while it lays out many texts', async () => {
+    let ticks = 0;
+    const ticking = () => { ticks += 1; };
+    setTimeout(ticking, 0);
+    const result = await readDrawingDocument(v4(Array.from({ length: 300 }, () => text(words(100)))));
+    expect(result.objects).toHaveLength(300);
+    expect(ticks).toBe(1);
+  });
+
   it('reads exactly 10,000 records', async () => {
     const records = Array.from({ length: 10_000 }, () => ({ type: 'Rect', width: 1, height: 1 }));
     const result = await readDrawingDocument(v4(records));
@@ -80,6 +112,9 @@ const reads: ReadCase[] = [
   { name: 'left given as the string "12.5"', doc: v4([rect({ left: '12.5' })]), partial: true,
     check: ([r]) => expect(r.left).toBe(12.5) },
   { name: 'left given as a blank string', doc: v4([rect({ left: ' ' }), rect({ driftpadId: ID_B })]), partial: true, skipped: 1 },
+  { name: 'null left and scale read as their defaults', doc: v4([rect({ left: null, scaleX: null })]), partial: true,
+    check: ([r]) => expect([r.left, r.scaleX]).toEqual([0, 1]) },
+  { name: 'null top in a group child', doc: v4([{ type: 'Group', objects: [rect({ top: null })] }]), partial: true },
   { name: 'width given as an object', doc: v4([rect({ width: {} })]), partial: true, skipped: 1 },
   { name: 'background "lined" becomes "paper"', doc: v4([], { background: 'lined' }), partial: false,
     check: (_o, res) => expect(res.background).toBe('paper') },
@@ -149,8 +184,41 @@ const reads: ReadCase[] = [
     } },
   { name: 'unrevivable canvas background image', doc: v4([], { json: { objects: [], backgroundImage: { type: 'Sparkle' } } }), partial: true,
     check: (_o, res) => expect(res.extras).toEqual({}) },
+  { name: 'canvas clip shape of an unknown class', doc: v4([], { json: { objects: [], clipPath: { type: 'Foo' } } }), partial: true,
+    check: (_o, res) => expect(res.extras).toEqual({}) },
+  { name: 'canvas clip shape that is a pattern', doc: v4([], { json: { objects: [], clipPath: { type: 'Pattern', source: PNG_1PX } } }),
+    partial: true, check: (_o, res) => expect(res.extras).toEqual({}) },
+  { name: 'canvas clip shape with a null size', doc: v4([], { json: { objects: [], clipPath: { type: 'Rect', width: null } } }),
+    partial: true, check: (_o, res) => expect(res.extras).toEqual({}) },
+  { name: 'canvas background that is a shape', doc: v4([], { json: { objects: [], background: { type: 'Rect' } } }), partial: true },
+  { name: 'canvas background gradient is kept', doc: v4([], { json: { objects: [], background: {
+    type: 'linear', coords: { x1: 0, y1: 0, x2: 1, y2: 0 }, colorStops: [{ offset: 0, color: '#fff' }] } } }), partial: false,
+  check: (_o, res) => expect(res.extras.background).toBeInstanceOf(Gradient) },
   { name: 'canvas background colour is an extra', doc: v4([], { json: { objects: [], background: '#abcdef' } }), partial: false,
     check: (_o, res) => expect(res.extras.background).toBe('#abcdef') },
+];
+
+// Records the object library accepts but the canvas cannot take: each one is
+// dropped, whatever stage it would have failed at.
+const unplaceable: { name: string; record: unknown }[] = [
+  { name: 'a pattern in an object\'s place', record: { type: 'Pattern', source: PNG_1PX, repeat: 'repeat' } },
+  { name: 'a gradient in an object\'s place', record: { type: 'Gradient', colorStops: [] } },
+  { name: 'a shadow in an object\'s place', record: { type: 'shadow' } },
+  { name: 'a filter in an object\'s place', record: { type: 'Brightness' } },
+  { name: 'the library\'s layout class', record: { type: 'layoutManager' } },
+  { name: 'a selection', record: { type: 'ActiveSelection', objects: [rect()] } },
+  { name: 'a clip shape of an unknown class', record: rect({ clipPath: { type: 'Foo' } }) },
+  { name: 'a clip shape that is a pattern', record: rect({ clipPath: { type: 'Pattern', source: PNG_1PX } }) },
+  { name: 'a clip shape that is text', record: rect({ clipPath: 'circle' }) },
+  { name: 'a shape as fill', record: rect({ fill: { type: 'Rect', width: 5 } }) },
+  { name: 'a plain record as fill', record: rect({ fill: { color: 'red' } }) },
+  { name: 'a shape as shadow', record: rect({ shadow: { type: 'Rect' } }) },
+  { name: 'a shape under another field', record: rect({ extra: { type: 'Circle', radius: 5 } }) },
+  { name: 'a group whose child is a pattern', record: { type: 'Group', objects: [rect(), { type: 'Pattern', source: PNG_1PX }] } },
+  { name: 'a group whose objects are not a list', record: { type: 'Group', objects: { 0: rect() } } },
+  { name: 'an image filter that is a shape', record: { type: 'Image', src: PNG_1PX, filters: [{ type: 'Rect' }] } },
+  { name: 'a size that overflows once scaled', record: rect({ width: 1e308, scaleX: 1e308 }) },
+  { name: 'text that is a number', record: { type: 'IText', text: 7 } },
 ];
 
 function nest(depth: number): unknown {
@@ -165,6 +233,13 @@ describe('readDrawingDocument: records and sanitising', () => {
     expect(result.partial).toBe(partial);
     expect(result.skipped).toBe(skipped);
     check?.(result.objects, result);
+  });
+
+  it.each(unplaceable)('drops $name and reads the rest', async ({ record }) => {
+    const result = await readDrawingDocument(v4([record, rect({ driftpadId: ID_B })]));
+    expect(result).toMatchObject({ partial: true, skipped: 1 });
+    expect(result.objects).toHaveLength(1);
+    expect(result.objects[0]).toBeInstanceOf(Rect);
   });
 
   it('drops a record with a cycle', async () => {

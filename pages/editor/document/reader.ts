@@ -5,6 +5,8 @@ import { unsafeReason } from './safety';
 import { sanitizeRecord } from './sanitize';
 import { convertLegacyItem, type LegacyConversion } from './legacy';
 import { RecordError } from './record-error';
+import { isDrawableType, isPaintType } from './classes';
+import { textVolumeExceeded } from './text-volume';
 import { normalizeIdentities } from './identity';
 
 export interface Viewport { zoom: number; x: number; y: number }
@@ -142,9 +144,19 @@ function constructPlain(klass: Revivable, record: Rec): FabricObject | null {
   return new klass(first, options);
 }
 
+/**
+ * Whether the object has a place on the canvas. Values the library accepts
+ * but cannot place (huge sizes that overflow once scaled) would poison
+ * hit-testing, culling and every later fit of the view.
+ */
+function hasFiniteBounds(object: FabricObject): boolean {
+  const { left, top, width, height } = object.getBoundingRect();
+  return [left, top, width, height].every(Number.isFinite);
+}
+
 async function reviveOne(record: Rec, signal: AbortSignal, mayLoad: boolean): Promise<FabricObject> {
-  if (typeof record.type !== 'string' || !classRegistry.has(record.type)) throw new RecordError('Object unavailable');
-  const klass = classRegistry.getClass<Revivable>(record.type);
+  if (!isDrawableType(record.type)) throw new RecordError('Object unavailable');
+  const klass = classRegistry.getClass<Revivable>(record.type as string);
   // The class directly rather than the library's batch helper, whose
   // per-call promises cost another ~0.4 s per 10,000 records in the system
   // web view. Every signal listener costs a linear removal; only image loads
@@ -173,9 +185,11 @@ async function readRecord(raw: unknown, legacy: 1 | 2 | null, signal: AbortSigna
       return { object, partial: false };
     }
     if (typeof raw.type !== 'string') throw new RecordError('Missing object type');
+    if (!isDrawableType(raw.type)) throw new RecordError('Object unavailable');
     const { copy: record, mayLoad } = copyRecord(raw);
     const changed = sanitizeRecord(record);
     const object = await reviveOne(record, signal, mayLoad);
+    if (!hasFiniteBounds(object)) throw new RecordError('Invalid object geometry');
     // Groups drop children that fail to revive; that is a partial read.
     const nestedLoss = objectCount(object) < recordCount(record);
     return { object, partial: changed || nestedLoss };
@@ -184,6 +198,8 @@ async function readRecord(raw: unknown, legacy: 1 | 2 | null, signal: AbortSigna
   }
 }
 
+const PAINT_EXTRAS = new Set(['background', 'overlay']);
+
 async function readExtras(json: Rec, signal: AbortSignal): Promise<{ extras: CanvasExtras; ok: boolean }> {
   const source: Rec = {};
   for (const key of ['backgroundImage', 'background', 'overlayImage', 'overlay', 'clipPath']) {
@@ -191,17 +207,46 @@ async function readExtras(json: Rec, signal: AbortSignal): Promise<{ extras: Can
   }
   if (Object.keys(source).length === 0) return { extras: {}, ok: true };
   if (unsafeReason(source)) return { extras: {}, ok: false };
-  // An object value the library cannot revive would otherwise pass through as
-  // a plain record; colours may be plain strings.
-  const unrevivable = Object.values(source).some((value) => typeof value !== 'string'
-    && !(isRecord(value) && typeof value.type === 'string' && classRegistry.has(value.type)));
-  if (unrevivable) return { extras: {}, ok: false };
+  // Colours may be plain strings or paints; images and the clip shape are
+  // objects, read like any object record.
+  const copy = structuredClone(source);
   try {
-    const revived = await util.enlivenObjectEnlivables<Rec>(structuredClone(source), { signal });
+    for (const [key, value] of Object.entries(copy)) {
+      if (PAINT_EXTRAS.has(key)) {
+        if (typeof value !== 'string' && !(isRecord(value) && isPaintType(value.type))) return { extras: {}, ok: false };
+      } else if (!isRecord(value) || sanitizeRecord(value)) {
+        return { extras: {}, ok: false };
+      }
+    }
+    const revived = await util.enlivenObjectEnlivables<Rec>(copy, { signal });
+    const objects = Object.entries(revived).filter(([key]) => !PAINT_EXTRAS.has(key)).map(([, value]) => value);
+    if (!objects.every((value) => value instanceof FabricObject && hasFiniteBounds(value))) return { extras: {}, ok: false };
     return { extras: revived as CanvasExtras, ok: true };
   } catch {
     return { extras: {}, ok: false };
   }
+}
+
+const SLICE_MS = 40;
+const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Starts one revival per record, handing the event loop back between slices:
+ * building thousands of objects (text layout above all) is synchronous work
+ * that would otherwise hold the page, its busy state and its input for the
+ * whole load.
+ */
+async function startInSlices<T>(records: readonly unknown[], start: (raw: unknown) => Promise<T>): Promise<Promise<T>[]> {
+  const started: Promise<T>[] = [];
+  let sliceStart = performance.now();
+  for (const raw of records) {
+    started.push(start(raw));
+    if (performance.now() - sliceStart >= SLICE_MS) {
+      await nextTask();
+      sliceStart = performance.now();
+    }
+  }
+  return started;
 }
 
 /**
@@ -216,7 +261,7 @@ export async function readDrawingDocument(value: unknown, timeLimitMs = DEFAULT_
   if (!legacy && value.version !== 3 && value.version !== 4) throw new DocumentError('Unsupported document version');
   const json = legacy ? null : canvasRecord(value);
   const records = legacy === 1 ? (value.strokes as unknown[]) : legacy === 2 ? (value.items as unknown[]) : (json!.objects as unknown[]);
-  if (records.length > MAX_RECORDS) throw new DocumentError('Document too large');
+  if (records.length > MAX_RECORDS || textVolumeExceeded(records)) throw new DocumentError('Document too large');
 
   let partial = false;
   let background = resolvePaperName(value.background);
@@ -233,7 +278,7 @@ export async function readDrawingDocument(value: unknown, timeLimitMs = DEFAULT_
   const timer = new AbortController();
   const timeout = setTimeout(() => timer.abort(), timeLimitMs);
   try {
-    const outcomes = await Promise.all(records.map((raw) => readRecord(raw, legacy, timer.signal)));
+    const outcomes = await Promise.all(await startInSlices(records, (raw) => readRecord(raw, legacy, timer.signal)));
     const objects: FabricObject[] = [];
     let skipped = 0;
     for (const outcome of outcomes) {

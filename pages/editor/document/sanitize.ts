@@ -1,4 +1,5 @@
 import { RecordError } from './record-error';
+import { isDrawableType, isFilterType, isPaintType, isRevivable, isShadowType } from './classes';
 
 type Rec = Record<string, unknown>;
 
@@ -17,7 +18,14 @@ function coerceGeometry(record: Rec): boolean {
   let changed = false;
   for (const field of NUMERIC_FIELDS) {
     const value = record[field];
-    if (value === undefined || value === null || (typeof value === 'number' && Number.isFinite(value))) continue;
+    if (value === undefined || (typeof value === 'number' && Number.isFinite(value))) continue;
+    // The library takes null for a number and fails later, on the canvas;
+    // the default stands in, and the read is partial.
+    if (value === null) {
+      delete record[field];
+      changed = true;
+      continue;
+    }
     const number = typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN;
     if (!Number.isFinite(number)) throw new RecordError('Invalid object geometry');
     record[field] = number;
@@ -84,12 +92,54 @@ function sanitizeConnection(record: Rec): boolean {
   return changed;
 }
 
+const typeOf = (value: unknown): unknown => (isRecord(value) ? value.type : undefined);
+
+/**
+ * Refuses a record whose own class, or the class of a value the library would
+ * revive inside it, does not belong where it stands.
+ */
+function checkClasses(record: Rec): void {
+  if (!isDrawableType(record.type)) throw new RecordError('Object unavailable');
+  for (const [key, value] of Object.entries(record)) {
+    if (value === null || value === undefined) continue;
+    switch (key) {
+      case 'clipPath':
+        if (!isDrawableType(typeOf(value))) throw new RecordError('Invalid object');
+        break;
+      case 'fill':
+      case 'stroke':
+        if (typeof value !== 'string' && !isPaintType(typeOf(value))) throw new RecordError('Invalid object');
+        break;
+      case 'shadow':
+        if (typeof value !== 'string' && !(isRecord(value) && (value.type === undefined || isShadowType(value.type)))) {
+          throw new RecordError('Invalid object');
+        }
+        break;
+      case 'objects':
+        if (!Array.isArray(value)) throw new RecordError('Invalid object');
+        break;
+      case 'filters':
+        if (!Array.isArray(value) || !value.every((filter) => isFilterType(typeOf(filter)))) throw new RecordError('Invalid object');
+        break;
+      case 'path':
+        // A path's commands, or the curve a text follows.
+        if (!Array.isArray(value) && !isDrawableType(typeOf(value))) throw new RecordError('Invalid object');
+        break;
+      case 'layoutManager':
+        break;
+      default:
+        if (isRevivable(typeOf(value))) throw new RecordError('Invalid object');
+    }
+  }
+}
+
 /**
  * Repairs one version 3/4 record in place (children and clip shape too).
  * Returns whether anything changed; throws a RecordError when the record
  * cannot be kept.
  */
 export function sanitizeRecord(record: Rec): boolean {
+  checkClasses(record);
   let changed = coerceGeometry(record);
   if ('driftpadNode' in record && !keepsNode(record)) {
     delete record.driftpadNode;
@@ -113,5 +163,6 @@ export function sanitizeRecord(record: Rec): boolean {
     }
   }
   if (isRecord(record.clipPath)) changed = sanitizeRecord(record.clipPath) || changed;
+  if (isRecord(record.path)) changed = sanitizeRecord(record.path) || changed;
   return changed;
 }

@@ -133,6 +133,46 @@ describe('documents', () => {
     expect(engine.undoDepth).toBe(1);
   });
 
+  const PNG_1PX = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
+  const shape = { type: 'Rect', originX: 'left', originY: 'top', left: 10, top: 20, width: 30, height: 40, fill: '#ffffff' };
+  const refused: [string, unknown][] = [
+    ['a null left', { version: 4, json: { objects: [{ ...shape, left: null }] } }],
+    ['a pattern record', { version: 4, json: { objects: [{ type: 'Pattern', source: PNG_1PX, repeat: 'repeat' }] } }],
+    ['a canvas clip shape of an unknown class', { version: 4, json: { objects: [shape], clipPath: { type: 'Foo' } } }],
+    ['a canvas clip shape that is a pattern', { version: 4, json: { objects: [shape], clipPath: { type: 'Pattern', source: PNG_1PX } } }],
+    ['an object clip shape of an unknown class', { version: 4, json: { objects: [{ ...shape, clipPath: { type: 'Foo' } }] } }],
+  ];
+
+  it.each(refused)('refuses %s, leaving the scene, view, paper and history as they were; later loads work', async (_name, bad) => {
+    await engine.replaceDocument({ version: 4, json: { objects: [shape] }, background: 'grid', viewport: { zoom: 2, x: 5, y: 6 } });
+    addEdit(rect(1));
+    const before = JSON.stringify(engine.documentSnapshot().json);
+    await expect(engine.replaceDocument(bad)).rejects.toThrow(INCOMPLETE_DRAWING);
+    expect(JSON.stringify(engine.documentSnapshot().json)).toBe(before);
+    expect([engine.background, engine.view, engine.undoDepth]).toEqual(['grid', { zoom: 2, x: 5, y: 6 }, 1]);
+    expect(() => engine.canvas.renderAll()).not.toThrow();
+    await engine.undo();
+    expect(engine.canvas.getObjects()).toHaveLength(1);
+    await engine.replaceDocument({ version: 4, json: { objects: [shape, shape] } });
+    expect(engine.canvas.getObjects()).toHaveLength(2);
+    expect(() => engine.canvas.renderAll()).not.toThrow();
+  });
+
+  it('puts the earlier scene back when the swap itself fails', async () => {
+    addEdit(rect(1));
+    addEdit(rect(2));
+    const before = JSON.stringify(engine.serializeCanvas());
+    const kept = engine.canvas.getObjects();
+    engine.hooks.afterRestore = () => { throw new TypeError('e.set is not a function'); };
+    await expect(engine.replaceDocument({ version: 4, json: { objects: [shape] } }, true)).rejects.toThrow(INCOMPLETE_DRAWING);
+    expect(engine.canvas.getObjects()).toEqual(kept);
+    expect(JSON.stringify(engine.serializeCanvas())).toBe(before);
+    expect([engine.undoDepth, engine.restoring]).toEqual([2, false]);
+    engine.hooks.afterRestore = undefined;
+    await engine.replaceDocument({ version: 4, json: { objects: [shape] } }, true);
+    expect([engine.canvas.getObjects().length, engine.undoDepth]).toEqual([1, 3]);
+  });
+
   it('loads paper and view, clears history, and announces both without marking a change', async () => {
     addEdit(rect(1));
     const backgrounds = events<{ background: string }>('driftpad:background');

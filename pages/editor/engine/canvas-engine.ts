@@ -19,7 +19,7 @@
  * {tool}. A completed edit or view change calls the `onChange` listeners
  * (the page schedules its save there).
  */
-import { ActiveSelection, Canvas, Canvas2dFilterBackend, FabricObject, setFilterBackend, util } from 'fabric';
+import { ActiveSelection, Canvas, Canvas2dFilterBackend, FabricObject, setFilterBackend, util, type TMat2D } from 'fabric';
 import { readDrawingDocument, type CanvasExtras, type Viewport } from '../document/reader';
 import { buildDocument, serializeCanvasRecord, type CanvasRecord, type DrawingDocument } from '../document/writer';
 import { normalizeIdentities } from '../document/identity';
@@ -92,6 +92,27 @@ export interface CanvasEngineOptions {
   appearance?: Appearance;
   background?: string;
   tool?: string;
+}
+
+interface SceneState {
+  objects: FabricObject[];
+  background: Canvas['backgroundColor'];
+  overlay: Canvas['overlayColor'];
+  backgroundImage: Canvas['backgroundImage'];
+  overlayImage: Canvas['overlayImage'];
+  clipPath: Canvas['clipPath'];
+  paper: string;
+  transform: TMat2D;
+}
+
+function disposeAll(objects: FabricObject[]): void {
+  for (const object of objects) {
+    try {
+      object.dispose();
+    } catch {
+      // A refused object owes nothing on its way out.
+    }
+  }
 }
 
 type SelectionRecord = { type: 'ActiveSelection'; objects: Record<string, unknown>[] };
@@ -416,25 +437,66 @@ export class CanvasEngine {
   async replaceDocument(doc: unknown, keepHistory = false): Promise<void> {
     const result = await readDrawingDocument(doc);
     if (result.partial) {
-      for (const object of result.objects) object.dispose();
+      disposeAll(result.objects);
       throw new Error(INCOMPLETE_DRAWING);
     }
-    if (keepHistory) this.snapshot();
-    else this.history.clear();
+    this.hooks.endNudgeBurst?.();
+    // Taken before the swap, kept only if the swap holds.
+    const undoState = keepHistory && !this.restoring ? JSON.stringify(this.serializeCanvas()) : null;
+    const previous = this.captureScene();
     await this.whileRestoring(() => {
-      this.setContent(result.objects, result.extras);
-      this.backgroundName = result.background;
-      rederiveSmartColors(this.canvas.getObjects(), this.colorContext);
-      const view: Viewport = result.viewport ?? IDENTITY_VIEW;
-      this.canvas.setViewportTransform([view.zoom, 0, 0, view.zoom, view.x, view.y]);
-      this.canvas.discardActiveObject();
-      this.relink();
-      this.history.clearRedo();
-      this.hooks.afterRestore?.(this);
-      this.canvas.requestRenderAll();
+      try {
+        this.setContent(result.objects, result.extras);
+        this.backgroundName = result.background;
+        rederiveSmartColors(this.canvas.getObjects(), this.colorContext);
+        const view: Viewport = result.viewport ?? IDENTITY_VIEW;
+        this.canvas.setViewportTransform([view.zoom, 0, 0, view.zoom, view.x, view.y]);
+        this.canvas.discardActiveObject();
+        this.relink();
+        this.hooks.afterRestore?.(this);
+        // Drawn now rather than on the next frame, so that an object the
+        // library revived but cannot draw is refused here, not on every frame.
+        this.canvas.renderAll();
+      } catch {
+        this.restoreScene(previous);
+        disposeAll(result.objects);
+        throw new Error(INCOMPLETE_DRAWING);
+      }
     });
+    if (undoState !== null) this.history.push(undoState);
+    else this.history.clear();
+    this.history.clearRedo();
     this.announceView();
     this.announceBackground();
+  }
+
+  /** What a document swap replaces: enough to put the scene back as it was. */
+  private captureScene(): SceneState {
+    const canvas = this.canvas;
+    return {
+      objects: [...canvas.getObjects()],
+      background: canvas.backgroundColor, overlay: canvas.overlayColor,
+      backgroundImage: canvas.backgroundImage, overlayImage: canvas.overlayImage, clipPath: canvas.clipPath,
+      paper: this.backgroundName,
+      transform: [...canvas.viewportTransform] as TMat2D,
+    };
+  }
+
+  private restoreScene(scene: SceneState): void {
+    const canvas = this.canvas;
+    // The failed objects may not even take removal, so they are dropped
+    // without being asked; the earlier ones go back as they were.
+    (canvas as unknown as { _objects: FabricObject[] })._objects = [];
+    canvas.discardActiveObject();
+    canvas.backgroundColor = scene.background;
+    canvas.overlayColor = scene.overlay;
+    canvas.backgroundImage = scene.backgroundImage;
+    canvas.overlayImage = scene.overlayImage;
+    canvas.clipPath = scene.clipPath;
+    if (scene.objects.length > 0) canvas.add(...scene.objects);
+    this.backgroundName = scene.paper;
+    canvas.setViewportTransform(scene.transform);
+    canvas.requestRenderAll();
   }
 
   private setContent(objects: FabricObject[], extras: CanvasExtras): void {

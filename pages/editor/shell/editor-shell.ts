@@ -200,7 +200,10 @@ export class EditorShell {
   private enterDrawing(tab: EditorTab): void {
     if (tab.viewport) {
       const [zoom, , , , x, y] = tab.viewport;
-      void this.quietly(() => this.engine.setView({ zoom, x, y }));
+      const shown = this.engine.view;
+      // The parked document mostly carries this view already, and the load has
+      // drawn it: setting it again would draw a large drawing a second time.
+      if (zoom !== shown.zoom || x !== shown.x || y !== shown.y) void this.quietly(() => this.engine.setView({ zoom, x, y }));
     }
     if (typeof tab.doc.documentId === 'string' && tab.doc.documentId) tab.documentId = tab.doc.documentId;
     this.showStartScreen(false);
