@@ -3,6 +3,7 @@ import type { BootedEditor } from './boot';
 import { BRUSH_KINDS } from './brushes';
 import { mountInspector, styleSummary } from './inspector';
 import { mountMagnetPopover } from './shell/magnet-popover';
+import { mountDiagramControls } from './shell/diagram-controls';
 import { TOOLS, imageFileOf, installTools, onStyleChange, pasteImage } from './tools';
 import { chooseBrush } from './tools/keys';
 import { nudge } from './tools/nudge';
@@ -32,6 +33,7 @@ export function connectTools({ shell, documents }: BootedEditor): void {
   const offStyle = onStyleChange(engine, () => shell.renderDock());
   signal.addEventListener('abort', offStyle);
   mountMagnetPopover(shell);
+  mountDiagramControls(shell);
   documents.placeImage = async (file, point) => { await pasteImage(engine, file, point); };
 
   const onCanvas = (work: () => unknown) => () => (shell.onLauncher ? undefined : work());

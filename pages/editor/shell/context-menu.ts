@@ -3,7 +3,7 @@ import { CanvasEngine } from '../engine/canvas-engine';
 import type { EditorShell } from './editor-shell';
 import { placeInside } from './tab-strip';
 
-interface Item { action: string; key: TranslationKey; enabled?: () => boolean }
+export interface Item { action: string; key: TranslationKey; enabled?: () => boolean }
 type Entry = Item | 'separator';
 
 const hasClipboard = () => CanvasEngine.clipboard.hasContent;
@@ -40,6 +40,8 @@ const CANVAS_ITEMS: Entry[] = [
  */
 export class CanvasContextMenu {
   readonly element: HTMLElement;
+  /** Items that lead the selection's menu (node and topic actions), decided when it opens. */
+  selectionLead: () => Item[] = () => [];
 
   constructor(private readonly shell: EditorShell) {
     this.element = document.createElement('div');
@@ -76,7 +78,9 @@ export class CanvasContextMenu {
       engine.select([hit]);
       shell.renderDock();
     }
-    const entries = engine.selectedObjects().length > 0 ? SELECTION_ITEMS : CANVAS_ITEMS;
+    const lead = engine.selectedObjects().length > 0 ? this.selectionLead() : [];
+    const entries: Entry[] = engine.selectedObjects().length > 0
+      ? [...lead, ...(lead.length > 0 ? ['separator' as const] : []), ...SELECTION_ITEMS] : CANVAS_ITEMS;
     this.element.replaceChildren(...entries.map((entry) => {
       if (entry === 'separator') {
         const line = document.createElement('div');

@@ -1,6 +1,7 @@
 import { platform } from '../../shared/i18n';
 import type { EditorShell } from './editor-shell';
 import { keyAction, type KeyContext } from './keymap';
+import { isMindTopic, titleOwner } from '../diagrams';
 
 const EDITABLE = 'input, select, textarea, [contenteditable=""], [contenteditable="true"]';
 const CONTROL = 'button, a, [role="menu"], [role="menuitem"], [role="dialog"], [role="alertdialog"]';
@@ -13,6 +14,8 @@ function focused(): Element | null {
 export function keyContext(shell: EditorShell, extra: { searchOpen?: boolean } = {}): KeyContext {
   const focus = focused();
   const inInput = !!focus?.matches(EDITABLE);
+  const selected = shell.engine.selectedObjects();
+  const single = selected.length === 1 ? selected[0] : null;
   return {
     mac: platform() === 'mac',
     blocked: !shell.booted || shell.guard.busy || !!extra.searchOpen || shell.documentDialogOpen()
@@ -23,8 +26,8 @@ export function keyContext(shell: EditorShell, extra: { searchOpen?: boolean } =
     inInput,
     onControl: !!focus?.closest(CONTROL),
     hasSelection: shell.engine.selectedObjects().length > 0,
-    mindTopicSelected: false,
-    titleEditable: false,
+    mindTopicSelected: single !== null && isMindTopic(single),
+    titleEditable: single !== null && titleOwner(shell.engine, single) !== null,
   };
 }
 

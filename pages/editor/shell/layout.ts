@@ -88,6 +88,18 @@ const MARKUP = /* html */ `
     <button class="panel-row" data-action="fit" data-icon="maximize"><span data-i18n="view.fit"></span><kbd>F</kbd></button>
   </section>
 
+  <section class="panel popover flowchart-popover chrome" data-panel="flowchart-popover" hidden>
+    <div class="panel-heading" data-i18n="flow.nodes"></div>
+    <button class="panel-row" data-action="flow-tool:process" data-flow-tool="flow-rectangle"><span data-i18n="flow.rect"></span><kbd>⇧R</kbd></button>
+    <button class="panel-row" data-action="flow-tool:decision" data-flow-tool="flow-diamond"><span data-i18n="flow.diamond"></span><kbd>⇧D</kbd></button>
+    <button class="panel-row" data-action="flow-tool:terminator" data-flow-tool="flow-circle"><span data-i18n="flow.circle"></span><kbd>⇧O</kbd></button>
+    <button class="panel-row" data-action="flow-tool:terminal" data-flow-tool="flow-ellipse"><span data-i18n="flow.ellipse"></span><kbd>⇧E</kbd></button>
+    <div class="menu-separator"></div>
+    <div class="panel-heading" data-i18n="flow.connectors"></div>
+    <button class="panel-row" data-action="flow-tool:line" data-flow-tool="line"><span data-i18n="flow.line"></span><kbd>L</kbd></button>
+    <button class="panel-row" data-action="flow-tool:arrow" data-flow-tool="arrow"><span data-i18n="flow.arrow"></span><kbd>A</kbd></button>
+  </section>
+
   <section class="panel popover magnet-popover chrome" data-panel="magnet-popover" hidden>
     <div class="panel-heading" data-i18n="magnet.heading"></div>
     <div class="magnet-presets"></div>
@@ -98,6 +110,8 @@ const MARKUP = /* html */ `
     <div class="corner corner-left"></div>
     <div class="dock chrome" role="toolbar">
       <div class="dock-tools"></div>
+      <button class="dock-button flowchart-button" data-action="flowchart" data-panel-button="flowchart-popover" data-dock-mark="flow-rectangle flow-diamond flow-circle flow-ellipse line" data-i18n-title="flow.nodes" data-i18n-shortcut="S" hidden></button>
+      <button class="dock-button mindmap-button" data-action="mindmap" data-dock-mark="mindmap" data-i18n-title="mind.tool" hidden></button>
       <button class="dock-button magnet-button" data-action="magnets" data-panel-button="magnet-popover" data-dock-mark="magnet" data-i18n-title="magnet.tool" data-i18n-shortcut="M" hidden></button>
       <div class="dock-divider"></div>
       <button class="dock-button style-button" data-action="inspector" data-panel-button="inspector" data-i18n-title="tool.inspector" data-i18n-shortcut="⌘I">
@@ -140,6 +154,9 @@ export interface Layout {
   paperChoices: HTMLElement;
   appearanceToggle: HTMLElement;
   magnetButton: HTMLElement;
+  flowchartButton: HTMLElement;
+  mindmapButton: HTMLElement;
+  flowchartPopover: HTMLElement;
   magnetPresets: HTMLElement;
   magnetFollowZoom: HTMLElement;
 }
@@ -171,6 +188,9 @@ export function buildLayout(root: HTMLElement): Layout {
     paperChoices: q('.paper-choices'),
     appearanceToggle: q('.appearance-toggle'),
     magnetButton: q('.magnet-button'),
+    flowchartButton: q('.flowchart-button'),
+    mindmapButton: q('.mindmap-button'),
+    flowchartPopover: q('.flowchart-popover'),
     magnetPresets: q('.magnet-presets'),
     magnetFollowZoom: q('.magnet-follow-zoom'),
   };

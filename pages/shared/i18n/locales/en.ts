@@ -306,7 +306,7 @@ export const en: TranslationTable = {
   'mind.tool': 'Mind Map',
   'mind.place': 'Click the canvas to place the central topic',
   'mind.root': 'Central topic',
-  'mind.topic': 'Topic',
+  'mind.topic': 'Branch topic',
   'mind.child': 'Add child topic',
   'mind.sibling': 'Add sibling topic',
   'mind.hint': 'Tab adds a child · Enter to finish · Shift+Enter for a new line',
