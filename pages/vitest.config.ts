@@ -36,6 +36,8 @@ export default defineConfig({
               },
             }),
             instances: [{ browser: 'chromium' }],
+            // A desktop window, not the default phone-sized frame: the dock is wider than 414 pixels.
+            viewport: { width: 1280, height: 800 },
           },
         },
       },
