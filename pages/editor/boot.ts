@@ -2,6 +2,7 @@ import { currentWindow, hasHost, listen } from '../shared/host';
 import { onTranslationsLoaded, translationsReady } from '../shared/i18n';
 import { newDocument } from './document/new-document';
 import { registerDocumentActions } from './document-actions';
+import { installLibrary, type LibraryUi } from './library/install-library';
 import { takeRecoveryDraft, takeSettings } from './early-requests';
 import { DocumentLifecycle } from './lifecycle/documents';
 import { EditorShell } from './shell/editor-shell';
@@ -11,6 +12,7 @@ import { registerViewActions } from './shell/view-actions';
 export interface BootedEditor {
   shell: EditorShell;
   documents: DocumentLifecycle;
+  library: LibraryUi;
   dispose(): void;
 }
 
@@ -22,7 +24,7 @@ export interface BootOptions {
 
 /**
  * Boots the editor in its fixed order: inert shell and engine, the host's
- * settings, an empty drawing, the recovery draft, host events, booted, the
+ * settings, the linked folders, an empty drawing, the recovery draft, host events, booted, the
  * open queue, then the start tab or a new drawing. Document steps run on the
  * serial queue.
  */
@@ -34,9 +36,10 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
   registerViewActions(shell);
   registerDocumentActions(shell, documents);
   bindKeys(shell);
-  const offs: (() => void)[] = [];
+  const library = installLibrary(shell, documents);
+  const offs: (() => void)[] = [library.dispose];
   const editor: BootedEditor = {
-    shell, documents,
+    shell, documents, library,
     dispose() {
       for (const off of offs) off();
       documents.autosave.cancel();
@@ -53,6 +56,7 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
     } catch (error) {
       console.warn('get_settings failed:', error);
     }
+    await library.library.readWorkspaces();
     await shell.queue.run(async () => {
       await shell.loadLoose(newDocument(shell.settings.defaultBackground));
       shell.engine.setTool('pen');

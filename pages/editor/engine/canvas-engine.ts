@@ -25,14 +25,14 @@ import { buildDocument, serializeCanvasRecord, type CanvasRecord, type DrawingDo
 import { normalizeIdentities } from '../document/identity';
 import { registerDocumentFormat, driftpadFields } from '../document/properties';
 import { rederiveSmartColors } from '../document/smart-colors';
-import type { ColorContext } from '../document/colors';
+import { isColorToken, tokenColor, type ColorContext } from '../document/colors';
 import type { Appearance } from '../document/papers';
 import { objectKind, type ObjectKind } from '../document/kind';
 import { paintPaper } from './paper-painter';
 import { applyRenderDefaults } from './render-defaults';
 import { applyScreenPaper } from './paper-screen';
 import {
-  GRID_STEP, IDENTITY_VIEW, ZOOM_STEP, fitView, zoomViewAt, type Bounds, type View,
+  GRID_STEP, IDENTITY_VIEW, ZOOM_STEP, fitMargin, fitView, zoomViewAt, type Bounds, type View,
 } from './view-math';
 import { ViewInput, type ViewInputTarget } from './view-input';
 import { PREVIEW_MIN_OBJECTS, SETTLE_DELAY_MS, ViewPreview } from './view-preview';
@@ -60,7 +60,7 @@ export interface DrawingStyle {
 }
 
 export const DEFAULT_STYLE: DrawingStyle = {
-  color: '#252c2a', colorToken: null, width: 5, fill: 'transparent', brushKind: 'normal',
+  color: '#252c2a', colorToken: 'ink', width: 5, fill: 'transparent', brushKind: 'normal',
   fontFamily: '-apple-system, BlinkMacSystemFont, "PingFang SC", sans-serif', fontSize: 28, fontWeight: '400',
   fontStyle: 'normal', underline: false, lineHeight: 1.25, textAlign: 'left', textBackgroundColor: '',
 };
@@ -158,6 +158,7 @@ export class CanvasEngine {
     this.viewInput = new ViewInput(this.viewInputTarget());
     this.bindToolEvents();
     this.applyTool();
+    this.followSmartStyle();
     this.refreshPaper();
   }
 
@@ -256,7 +257,7 @@ export class CanvasEngine {
     return bounds;
   }
 
-  fitContent(margin: number): void {
+  fitContent(margin: number = fitMargin(this.canvas.width, this.canvas.height)): void {
     this.setView(fitView(this.contentBounds(), this.canvas.width, this.canvas.height, margin));
   }
 
@@ -327,8 +328,15 @@ export class CanvasEngine {
 
   rederiveColors(objects: Iterable<FabricObject> = this.canvas.getObjects()): void {
     rederiveSmartColors(objects, this.colorContext);
+    this.followSmartStyle();
     this.canvas.requestRenderAll();
     window.dispatchEvent(new CustomEvent('driftpad:palette'));
+  }
+
+  /** A smart current colour (the starting ink) takes the value of the paper and appearance. */
+  private followSmartStyle(): void {
+    const token = this.style.colorToken;
+    if (isColorToken(token)) this.style.color = tokenColor(token, this.colorContext);
   }
 
   private refreshPaper(): void {
@@ -449,6 +457,7 @@ export class CanvasEngine {
         this.setContent(result.objects, result.extras);
         this.backgroundName = result.background;
         rederiveSmartColors(this.canvas.getObjects(), this.colorContext);
+        this.followSmartStyle();
         const view: Viewport = result.viewport ?? IDENTITY_VIEW;
         this.canvas.setViewportTransform([view.zoom, 0, 0, view.zoom, view.x, view.y]);
         this.canvas.discardActiveObject();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fitView, touchView, wheelView, zoomViewAt, type View } from './view-math';
+import { fitMargin, fitView, touchView, wheelView, zoomViewAt, type View } from './view-math';
 
 const at = (zoom: number): View => ({ zoom, x: 0, y: 0 });
 
@@ -32,6 +32,13 @@ describe('fit', () => {
   it('uses the tighter side and floors at 0.1', () => {
     expect(fitView({ left: 0, top: 0, right: 1000, bottom: 100 }, 800, 600, 200).zoom).toBeCloseTo(0.6, 12);
     expect(fitView({ left: 0, top: 0, right: 1e6, bottom: 1 }, 800, 600, 200).zoom).toBe(0.1);
+  });
+  it.each([
+    [1600, 1000, 205],
+    [800, 600, 168],
+    [400, 900, 112],
+  ])('leaves a margin of at most 205 and 0.28 of the shorter side on %i × %i', (width, height, margin) => {
+    expect(fitMargin(width, height)).toBeCloseTo(margin, 9);
   });
 });
 

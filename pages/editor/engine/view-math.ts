@@ -25,6 +25,11 @@ export function zoomViewAt(view: View, px: number, py: number, factor: number): 
 export interface Bounds { left: number; top: number; right: number; bottom: number }
 
 /** The view that centres `bounds` in a canvas with `margin` pixels to spare, or identity for none. */
+/** The room left around the drawing when fitting: generous on large canvases, clear of the chrome on small ones. */
+export function fitMargin(width: number, height: number): number {
+  return Math.min(205, 0.28 * Math.min(width, height));
+}
+
 export function fitView(bounds: Bounds | null, width: number, height: number, margin: number): View {
   if (!bounds) return { ...IDENTITY_VIEW };
   const zoom = clamp(

@@ -6,6 +6,7 @@ import { BRUSH_KINDS } from '../brushes';
 import { driftpadFields } from '../document/properties';
 import { TOOLS, elementBackground, magnetPreset, toolState } from '../tools';
 import { isFlowTool } from '../tools/tool-state';
+import { penLabel } from '../shell/pen-label';
 
 export const FLOW_TOOL_LABELS: Readonly<Record<string, string>> = {
   'flow-rectangle': 'flow.rect', 'flow-diamond': 'flow.diamond', 'flow-circle': 'flow.circle',
@@ -51,7 +52,7 @@ function toolHeading(engine: CanvasEngine): { heading: string; icon: IconName } 
   const tool = engine.tool;
   if (tool === 'mindmap') return { heading: t('mind.tool'), icon: 'network' };
   if (tool === 'magnet') return { heading: joined(t('magnet.tool'), t(magnetPreset(toolState(engine).magnetPreset).labelKey)), icon: 'magnet' };
-  if (tool === 'pen') return { heading: joined(t('tool.pen'), brushName(engine.style.brushKind)), icon: 'pen' };
+  if (tool === 'pen') return { heading: penLabel(engine.style.brushKind), icon: 'pen' };
   if (FLOW_TOOL_LABELS[tool]) return { heading: t(FLOW_TOOL_LABELS[tool]), icon: tool === 'arrow' || tool === 'line' ? 'arrow-right' : 'workflow' };
   const entry = TOOLS.find((e) => e.name === tool);
   return entry ? { heading: t(entry.label), icon: entry.icon } : { heading: t('tool.inspector'), icon: 'sliders' };

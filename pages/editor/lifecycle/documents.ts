@@ -62,9 +62,15 @@ export class DocumentLifecycle {
   readonly autosave: AutosaveTimer;
   placeImage: ImagePlacer | null = null;
   sampleUrl: string | null = null;
+  /** Puts the active bound drawing first in the recent list (the library provides it). */
+  recordRecent: (path: string) => void = () => {};
+  /** After an explicit save: the folder tree may show a new file. */
+  afterExplicitSave: () => void = () => {};
+  /** Before the unsaved-changes dialog opens (the command search closes). */
+  beforeDialog: () => void = () => {};
 
   constructor(private readonly shell: DocumentShell) {
-    this.dialog = new UnsavedDialog(shell.layout.dialogLayer);
+    this.dialog = new UnsavedDialog(shell.layout.dialogLayer, () => this.beforeDialog());
     this.autosave = new AutosaveTimer(() => void shell.queue.run(() => this.saveNow({ auto: true })).catch((error) => shell.report(error)));
     shell.engine.onChange(() => this.changed());
   }
@@ -133,12 +139,14 @@ export class DocumentLifecycle {
     tab.name = fileName(saved.path);
     tab.savedRevision = revision;
     tab.autoBlocked = false;
+    this.recordRecent(saved.path);
     if (tab.revision === revision) {
       await this.clearDraft();
       shell.setStatus('status.saved', 'clean');
     } else {
       shell.setStatus('status.saving', 'dirty');
     }
+    if (!auto) this.afterExplicitSave();
     return true;
   }
 
@@ -155,14 +163,22 @@ export class DocumentLifecycle {
     if (this.autosave.pending) await this.saveNow({ auto: true });
   }
 
+  /** Leaving a bound drawing for the start tab refreshes its recent entry. */
+  private recordActive(): void {
+    const path = this.shell.activeDrawing()?.path;
+    if (path) this.recordRecent(path);
+  }
+
   async showLauncherNow(): Promise<void> {
     await this.flushAutosave();
+    if (!this.shell.onLauncher) this.recordActive();
     await this.shell.showLauncher();
   }
 
   async activateNow(id: string): Promise<void> {
     if (this.shell.tabs.activeId === id) return;
     await this.flushAutosave();
+    if (this.shell.tabs.find(id)?.kind === 'launcher') this.recordActive();
     await this.shell.activate(id);
   }
 
@@ -193,6 +209,7 @@ export class DocumentLifecycle {
     });
     if (!tab) return false;
     if (bound && typeof doc.documentId === 'string') this.savedIdentities.add(doc.documentId);
+    if (bound) this.recordRecent(opened.path);
     return true;
   }
 
@@ -249,7 +266,10 @@ export class DocumentLifecycle {
       }
     }
     const wasActive = shell.tabs.activeId === id;
-    if (wasActive) this.autosave.cancel();
+    if (wasActive) {
+      this.autosave.cancel();
+      this.recordActive();
+    }
     const index = shell.tabs.remove(id);
     if (shell.tabs.tabs.length === 0) {
       await shell.loadLoose(newDocument(shell.settings.defaultBackground));

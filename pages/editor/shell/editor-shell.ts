@@ -14,6 +14,7 @@ import { ENGINE_TOOLS, type DockTool } from './dock-tools';
 import { buildLayout, type Layout } from './layout';
 import { hostCall } from '../../shared/host-call';
 import { MessageStrip, errorText } from './message-strip';
+import { penLabel } from './pen-label';
 import { Panels, type PanelName } from './panels';
 import { BusyGuard, SerialQueue } from './serial-queue';
 import { initialSettings, normalizeSettings, storage } from './settings-record';
@@ -29,7 +30,6 @@ export interface TabCloser {
   closeRight(id: string): Promise<unknown>;
 }
 
-const FIT_MARGIN = 80;
 
 /**
  * The editor page around the one engine: layout, tabs, status, panels and
@@ -69,6 +69,16 @@ export class EditorShell {
   nudge: (dx: number, dy: number) => boolean = () => false;
   /** Modal document dialogs (version history) that stop the dispatcher. */
   documentDialogOpen = () => false;
+  /** The command search is open (keys go to it alone). */
+  searchOpen = () => false;
+  /** Menus of the start screen and sidebar; each closes and says whether it was open. */
+  readonly menuClosers: (() => boolean)[] = [];
+  /** The start screen became visible. */
+  startScreenShown: () => void = () => {};
+  /** The tab strip changed: which drawings are open, dirty or active. */
+  tabsChanged: () => void = () => {};
+  /** Settings were applied; `languageChanged` when texts must be rebuilt. */
+  settingsApplied: (languageChanged: boolean) => void = () => {};
 
   constructor(root: HTMLElement) {
     this.layout = buildLayout(root);
@@ -155,6 +165,7 @@ export class EditorShell {
       close: (id) => void this.guard.run(() => this.tabCloser?.close(id)),
       menu: (id, x, y) => this.showTabMenu(id, x, y),
     });
+    this.tabsChanged();
   }
 
   /** Stores the active drawing's document and view in its tab. */
@@ -249,7 +260,7 @@ export class EditorShell {
     this.closeMenus();
     this.tabs.setActive(tab.id);
     this.enterDrawing(tab);
-    if (request.fit) await this.quietly(() => this.engine.fitContent(FIT_MARGIN));
+    if (request.fit) await this.quietly(() => this.engine.fitContent());
     return tab;
   }
 
@@ -267,9 +278,11 @@ export class EditorShell {
   }
 
   private showStartScreen(shown: boolean): void {
+    const wasHidden = this.layout.startScreen.hidden;
     this.layout.startScreen.hidden = !shown;
     this.layout.editor.dataset.launcher = String(shown);
-    if (shown) this.panels.close();
+    if (shown) this.panels.closeUnpinned();
+    if (shown && wasHidden) this.startScreenShown();
   }
 
   private showTabMenu(id: string, x: number, y: number): void {
@@ -296,7 +309,8 @@ export class EditorShell {
 
   /** Closes the tab, file and canvas menus; returns whether one was open. */
   closeMenus(): boolean {
-    const open = !this.layout.tabMenu.hidden || !this.layout.fileMenu.hidden || this.contextMenu.close();
+    let open = !this.layout.tabMenu.hidden || !this.layout.fileMenu.hidden || this.contextMenu.close();
+    for (const close of this.menuClosers) open = close() || open;
     this.layout.tabMenu.hidden = true;
     this.closeFileMenu();
     return open;
@@ -365,7 +379,7 @@ export class EditorShell {
         button.dataset.action = `tool:${tool.name}`;
         button.dataset.tool = tool.name;
         // The pen's title names its brush: "Pen · Marker (P)".
-        const label = tool.name === 'pen' ? `${t(tool.label)} · ${t(`brush.${this.engine.style.brushKind}`)}` : t(tool.label);
+        const label = tool.name === 'pen' ? penLabel(this.engine.style.brushKind) : t(tool.label);
         const title = `${label} (${convertShortcutGlyphs(tool.shortcut, mac)})`;
         button.title = title;
         button.setAttribute('aria-label', title);
@@ -420,6 +434,7 @@ export class EditorShell {
     const store = storage();
     const save = (key: string, value: string) => { try { store?.setItem(key, value); } catch { /* storage full or off */ } };
     // Language first: every later text uses it.
+    const languageBefore = language();
     setLanguage(next.language);
     save('studio-language', next.language);
     translatePage(this.layout.root);
@@ -451,6 +466,7 @@ export class EditorShell {
     this.renderTabs(true);
     this.renderDock();
     this.renderPaperChoices();
+    this.settingsApplied(language() !== languageBefore);
   }
 
   dispose(): void {

@@ -18,7 +18,7 @@ export function keyContext(shell: EditorShell, extra: { searchOpen?: boolean } =
   const single = selected.length === 1 ? selected[0] : null;
   return {
     mac: platform() === 'mac',
-    blocked: !shell.booted || shell.guard.busy || !!extra.searchOpen || shell.documentDialogOpen()
+    blocked: !shell.booted || shell.guard.busy || !!extra.searchOpen || shell.searchOpen() || shell.documentDialogOpen()
       || shell.layout.dialogLayer.childElementCount > 0,
     onLauncher: shell.onLauncher,
     tabCount: shell.tabs.tabs.length,

@@ -10,27 +10,7 @@ const MARKUP = /* html */ `
 <div class="editor" data-zen="false">
   <div class="paper"><canvas class="drawing"></canvas></div>
 
-  <section class="start-screen" hidden>
-    <div class="start-card">
-      <div class="start-brand">
-        <span class="start-mark" data-icon="pen-line"></span>
-        <div>
-          <h1 class="start-title">Quillmark</h1>
-          <p class="start-tagline" data-i18n="launcher.tagline"></p>
-        </div>
-      </div>
-      <div class="start-actions">
-        <button class="start-action primary" data-action="launcher-new-canvas" data-icon="file-plus">
-          <span data-i18n="launcher.newCanvas"></span><kbd data-keycaps>⌘N</kbd></button>
-        <button class="start-action" data-action="launcher-open-file" data-icon="folder-open">
-          <span data-i18n="launcher.openLocal"></span><kbd data-keycaps>⌘O</kbd></button>
-        <button class="start-action" data-action="launcher-example" data-icon="sparkles">
-          <span data-i18n="launcher.example"></span></button>
-      </div>
-      <button class="start-settings" data-action="settings" data-icon="settings">
-        <span data-i18n="launcher.globalSettings"></span></button>
-    </div>
-  </section>
+  <section class="start-screen" hidden></section>
 
   <header class="topbar chrome" data-drag-region>
     <div class="topbar-lead">
@@ -45,6 +25,7 @@ const MARKUP = /* html */ `
       <span class="sr-only document-name" aria-live="polite"></span>
       <span class="sr-only document-status" aria-live="polite"></span>
       <button class="chrome-button file-menu-button" data-icon="file-text" aria-haspopup="menu" aria-expanded="false" data-i18n-title="ui.files"></button>
+      <button class="chrome-button" data-action="search" data-icon="search" data-i18n-title="search.placeholder" data-i18n-shortcut="⌘K"></button>
       <button class="chrome-button" data-action="settings" data-icon="settings" data-i18n-title="menu.settings" data-i18n-shortcut="⌘,"></button>
     </div>
   </header>
@@ -62,14 +43,21 @@ const MARKUP = /* html */ `
   </div>
 
   <aside class="panel sidebar chrome" data-panel="library" hidden>
-    <div class="panel-header"><span data-i18n="ui.files"></span>
-      <button class="chrome-button" data-action="inspector-close" data-icon="x" data-i18n-title="ui.close"></button></div>
-    <div class="sidebar-body"></div>
+    <div class="panel-header"><span data-i18n="sidebar.section"></span>
+      <span class="sidebar-tools">
+        <button class="chrome-button" data-action="tree-refresh" data-icon="refresh" data-i18n-title="tree.refresh"></button>
+        <button class="chrome-button" data-action="mount" data-icon="folder-plus" data-i18n-title="launcher.addFolder"></button>
+        <button class="chrome-button sidebar-pin" data-action="sidebar-pin" data-icon="pin" aria-pressed="false"></button>
+        <button class="chrome-button" data-action="inspector-close" data-icon="x" data-i18n-title="ui.close"></button></span></div>
+    <label class="sidebar-search"><span data-icon="search"></span>
+      <input class="sidebar-filter" type="search" spellcheck="false" data-i18n-placeholder="sidebar.search"></label>
+    <div class="sidebar-body" role="tree"></div>
     <div class="sidebar-footer">
       <button class="panel-row" data-action="example" data-icon="sparkles"><span data-i18n="sidebar.example"></span></button>
       <button class="panel-row" data-action="open" data-icon="folder-open"><span data-i18n="sidebar.openFile"></span></button>
       <button class="panel-row appearance-toggle" data-action="appearance" data-icon="moon"><span></span></button>
     </div>
+    <div class="sidebar-resize" aria-hidden="true"></div>
   </aside>
 
   <section class="panel inspector chrome" data-panel="inspector" hidden>

@@ -1,8 +1,7 @@
+import { t } from '../../shared/i18n';
 import { hostCall } from '../../shared/host-call';
 import type { EditorShell } from './editor-shell';
 import type { PanelName } from './panels';
-
-const FIT_MARGIN = 80;
 
 /** The shell's own actions: panels, view, edits of the engine, settings. */
 export function registerViewActions(shell: EditorShell): void {
@@ -20,7 +19,7 @@ export function registerViewActions(shell: EditorShell): void {
     { name: 'zen', keys: '⌘.', perform: () => shell.toggleZen() },
     { name: 'settings', keys: '⌘,', perform: () => hostCall('open_settings') },
     { name: 'appearance', perform: () => toggleAppearance(shell) },
-    { name: 'fit', keys: 'F', perform: onCanvas(() => engine.fitContent(FIT_MARGIN)) },
+    { name: 'fit', keys: 'F', perform: onCanvas(() => engine.fitContent()) },
     { name: 'zoom-reset', keys: '⌘0', perform: onCanvas(() => engine.resetZoom()) },
     { name: 'zoom-in', keys: '⌘=', perform: onCanvas(() => engine.zoomIn()) },
     { name: 'zoom-out', keys: '⌘-', perform: onCanvas(() => engine.zoomOut()) },
@@ -28,7 +27,7 @@ export function registerViewActions(shell: EditorShell): void {
     { name: 'redo', keys: '⇧⌘Z', perform: onCanvas(() => engine.redo()) },
     { name: 'select-all', keys: '⌘A', perform: onCanvas(() => engine.selectAll()) },
     { name: 'copy-internal', keys: '⌘C', perform: onCanvas(() => engine.copy()) },
-    { name: 'copy', perform: onCanvas(() => engine.copy()) },
+    { name: 'copy', perform: onCanvas(() => { engine.copy(); shell.message(t('status.selectionCopied')); }) },
     { name: 'paste', keys: '⌘V', perform: onCanvas(async () => { await engine.paste(); selectTool(shell); }) },
     { name: 'duplicate', keys: '⌘D', perform: onCanvas(() => engine.duplicate()) },
     { name: 'delete', perform: onCanvas(() => engine.delete()) },

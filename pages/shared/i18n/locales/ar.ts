@@ -155,7 +155,7 @@ export const ar: TranslationTable = {
   'sidebar.newProjectPlaceholder': 'اسم مساحة العمل',
   'sidebar.cancel': 'إلغاء',
   'sidebar.create': 'إنشاء',
-  'sidebar.trigger': 'الملفات',
+  'sidebar.trigger': 'الشريط الجانبي',
   'sidebar.pin': 'تثبيت الشريط الجانبي',
   'sidebar.unpin': 'إلغاء تثبيت الشريط الجانبي',
 
@@ -435,7 +435,7 @@ export const ar: TranslationTable = {
   'status.recoveredCopy': 'استُردت المسودة. يمكنك حفظ نسخة.',
   'status.openFailed': 'تعذّر فتح مساحة العمل',
   'status.exampleFailed': 'تعذّر فتح الرسم النموذجي',
-  'status.selectionCopied': 'نُسخ التحديد كصورة',
+  'status.selectionCopied': 'نُسخ التحديد',
   'status.imageCopied': 'نُسخت الصورة إلى الحافظة',
 
   'laser.sky': 'سماوي',

@@ -155,7 +155,7 @@ export const de: TranslationTable = {
   'sidebar.newProjectPlaceholder': 'Name des Arbeitsbereichs',
   'sidebar.cancel': 'Abbrechen',
   'sidebar.create': 'Erstellen',
-  'sidebar.trigger': 'Dateien',
+  'sidebar.trigger': 'Seitenleiste',
   'sidebar.pin': 'Seitenleiste anheften',
   'sidebar.unpin': 'Seitenleiste lösen',
 
@@ -435,7 +435,7 @@ export const de: TranslationTable = {
   'status.recoveredCopy': 'Entwurf wiederhergestellt. Du kannst eine Kopie speichern.',
   'status.openFailed': 'Arbeitsbereich konnte nicht geöffnet werden',
   'status.exampleFailed': 'Beispielzeichnung konnte nicht geöffnet werden',
-  'status.selectionCopied': 'Auswahl als Bild kopiert',
+  'status.selectionCopied': 'Auswahl kopiert',
   'status.imageCopied': 'Bild in die Zwischenablage kopiert',
 
   'laser.sky': 'Himmelblau',

@@ -155,7 +155,7 @@ export const en: TranslationTable = {
   'sidebar.newProjectPlaceholder': 'Workspace name',
   'sidebar.cancel': 'Cancel',
   'sidebar.create': 'Create',
-  'sidebar.trigger': 'Files',
+  'sidebar.trigger': 'Sidebar',
   'sidebar.pin': 'Keep sidebar open',
   'sidebar.unpin': 'Unpin sidebar',
 
@@ -435,7 +435,7 @@ export const en: TranslationTable = {
   'status.recoveredCopy': 'Draft recovered. You can save a copy.',
   'status.openFailed': 'Could not open the workspace',
   'status.exampleFailed': 'Could not open the sample drawing',
-  'status.selectionCopied': 'Selection copied as image',
+  'status.selectionCopied': 'Selection copied',
   'status.imageCopied': 'Image copied to clipboard',
 
   'laser.sky': 'Sky',

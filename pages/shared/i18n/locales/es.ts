@@ -155,7 +155,7 @@ export const es: TranslationTable = {
   'sidebar.newProjectPlaceholder': 'Nombre del espacio de trabajo',
   'sidebar.cancel': 'Cancelar',
   'sidebar.create': 'Crear',
-  'sidebar.trigger': 'Archivos',
+  'sidebar.trigger': 'Barra lateral',
   'sidebar.pin': 'Fijar barra lateral',
   'sidebar.unpin': 'Soltar barra lateral',
 
@@ -435,7 +435,7 @@ export const es: TranslationTable = {
   'status.recoveredCopy': 'Borrador recuperado. Puedes guardar una copia.',
   'status.openFailed': 'No se pudo abrir el espacio de trabajo',
   'status.exampleFailed': 'No se pudo abrir el dibujo de ejemplo',
-  'status.selectionCopied': 'Selección copiada como imagen',
+  'status.selectionCopied': 'Selección copiada',
   'status.imageCopied': 'Imagen copiada al portapapeles',
 
   'laser.sky': 'Cielo',

@@ -155,7 +155,7 @@ export const fr: TranslationTable = {
   'sidebar.newProjectPlaceholder': 'Nom de l’espace de travail',
   'sidebar.cancel': 'Annuler',
   'sidebar.create': 'Créer',
-  'sidebar.trigger': 'Fichiers',
+  'sidebar.trigger': 'Barre latérale',
   'sidebar.pin': 'Épingler la barre latérale',
   'sidebar.unpin': 'Détacher la barre latérale',
 
@@ -435,7 +435,7 @@ export const fr: TranslationTable = {
   'status.recoveredCopy': 'Brouillon récupéré. Vous pouvez enregistrer une copie.',
   'status.openFailed': 'Impossible d’ouvrir l’espace de travail',
   'status.exampleFailed': 'Impossible d’ouvrir le dessin d’exemple',
-  'status.selectionCopied': 'Sélection copiée en image',
+  'status.selectionCopied': 'Sélection copiée',
   'status.imageCopied': 'Image copiée dans le presse-papiers',
 
   'laser.sky': 'Ciel',

@@ -155,7 +155,7 @@ export const it: TranslationTable = {
   'sidebar.newProjectPlaceholder': 'Nome dell’area di lavoro',
   'sidebar.cancel': 'Annulla',
   'sidebar.create': 'Crea',
-  'sidebar.trigger': 'File',
+  'sidebar.trigger': 'Barra laterale',
   'sidebar.pin': 'Fissa la barra laterale',
   'sidebar.unpin': 'Sblocca la barra laterale',
 
@@ -435,7 +435,7 @@ export const it: TranslationTable = {
   'status.recoveredCopy': 'Bozza ripristinata. Puoi salvare una copia.',
   'status.openFailed': 'Impossibile aprire l’area di lavoro',
   'status.exampleFailed': 'Impossibile aprire il disegno di esempio',
-  'status.selectionCopied': 'Selezione copiata come immagine',
+  'status.selectionCopied': 'Selezione copiata',
   'status.imageCopied': 'Immagine copiata negli appunti',
 
   'laser.sky': 'Cielo',

@@ -155,7 +155,7 @@ export const ja: TranslationTable = {
   'sidebar.newProjectPlaceholder': 'ワークスペース名',
   'sidebar.cancel': 'キャンセル',
   'sidebar.create': '作成',
-  'sidebar.trigger': 'ファイル',
+  'sidebar.trigger': 'サイドバー',
   'sidebar.pin': 'サイドバーを固定',
   'sidebar.unpin': 'サイドバーの固定を解除',
 
@@ -435,7 +435,7 @@ export const ja: TranslationTable = {
   'status.recoveredCopy': '下書きを復元しました。コピーを保存できます。',
   'status.openFailed': 'ワークスペースを開けませんでした',
   'status.exampleFailed': 'サンプル図面を開けませんでした',
-  'status.selectionCopied': '選択範囲を画像としてコピーしました',
+  'status.selectionCopied': '選択範囲をコピーしました',
   'status.imageCopied': '画像をクリップボードにコピーしました',
 
   'laser.sky': 'スカイ',

@@ -155,7 +155,7 @@ export const ko: TranslationTable = {
   'sidebar.newProjectPlaceholder': '작업 공간 이름',
   'sidebar.cancel': '취소',
   'sidebar.create': '만들기',
-  'sidebar.trigger': '파일',
+  'sidebar.trigger': '사이드바',
   'sidebar.pin': '사이드바 고정',
   'sidebar.unpin': '사이드바 고정 해제',
 
@@ -435,7 +435,7 @@ export const ko: TranslationTable = {
   'status.recoveredCopy': '초안을 복구했습니다. 사본을 저장할 수 있습니다.',
   'status.openFailed': '작업 공간을 열 수 없습니다',
   'status.exampleFailed': '예제 그림을 열 수 없습니다',
-  'status.selectionCopied': '선택 영역을 이미지로 복사했습니다',
+  'status.selectionCopied': '선택 영역을 복사했습니다',
   'status.imageCopied': '이미지를 클립보드에 복사했습니다',
 
   'laser.sky': '하늘',

@@ -155,7 +155,7 @@ export const ru: TranslationTable = {
   'sidebar.newProjectPlaceholder': 'Название рабочей области',
   'sidebar.cancel': 'Отмена',
   'sidebar.create': 'Создать',
-  'sidebar.trigger': 'Файлы',
+  'sidebar.trigger': 'Боковая панель',
   'sidebar.pin': 'Закрепить боковую панель',
   'sidebar.unpin': 'Открепить боковую панель',
 
@@ -435,7 +435,7 @@ export const ru: TranslationTable = {
   'status.recoveredCopy': 'Черновик восстановлен. Можно сохранить копию.',
   'status.openFailed': 'Не удалось открыть рабочую область',
   'status.exampleFailed': 'Не удалось открыть пример рисунка',
-  'status.selectionCopied': 'Выделение скопировано как изображение',
+  'status.selectionCopied': 'Выделение скопировано',
   'status.imageCopied': 'Изображение скопировано в буфер обмена',
 
   'laser.sky': 'Небесный',

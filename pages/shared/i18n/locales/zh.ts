@@ -155,7 +155,7 @@ export const zh: TranslationTable = {
   'sidebar.newProjectPlaceholder': '工作区名称',
   'sidebar.cancel': '取消',
   'sidebar.create': '创建',
-  'sidebar.trigger': '文件',
+  'sidebar.trigger': '侧边栏',
   'sidebar.pin': '固定侧边栏',
   'sidebar.unpin': '取消固定侧边栏',
 
@@ -435,7 +435,7 @@ export const zh: TranslationTable = {
   'status.recoveredCopy': '已恢复草稿，你可以另存副本。',
   'status.openFailed': '无法打开工作区',
   'status.exampleFailed': '无法打开示例画稿',
-  'status.selectionCopied': '已将选中内容复制为图片',
+  'status.selectionCopied': '已复制选中内容',
   'status.imageCopied': '已将图片复制到剪贴板',
 
   'laser.sky': '天蓝',
