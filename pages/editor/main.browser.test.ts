@@ -9,6 +9,9 @@ it('mounts the default paper and follows wheel, Ctrl+wheel and Space-drag', asyn
   await import('./main');
   await expect.poll(() => document.documentElement.dataset.booted).toBe('true');
   const engine = (window as unknown as { __quillmarkEngine: CanvasEngine }).__quillmarkEngine;
+  // Without a host the page starts on the start tab, which covers the canvas.
+  await userEvent.keyboard('{Control>}n{/Control}');
+  await expect.poll(() => document.querySelector<HTMLElement>('.start-screen')!.hidden).toBe(true);
   const paper = document.querySelector<HTMLElement>('.paper')!;
   expect(paper.dataset.paper).toBe('paper');
   expect(engine.canvas.width).toBe(Math.round(paper.getBoundingClientRect().width));

@@ -222,6 +222,17 @@ describe('documents', () => {
     await engine.replaceDocument(saved);
     expect(engine.canvas.getObjects()[0].fill).toBe('#252c2a');
   });
+
+  it('starts the pen in the ink smart colour, which stays visible on dark appearance and dark papers', async () => {
+    expect(engine.style).toMatchObject({ color: '#252c2a', colorToken: 'ink' });
+    engine.setAppearance('dark');
+    expect(engine.style.color).toBe('#f1efe9');
+    engine.setAppearance('light');
+    await engine.replaceDocument({ version: 4, json: { objects: [] }, background: 'slate' });
+    expect(engine.style.color).not.toBe('#252c2a');
+    engine.setBackground('paper');
+    expect(engine.style.color).toBe('#252c2a');
+  });
 });
 
 describe('history', () => {

@@ -34,7 +34,7 @@ function add(...objects: Parameters<Harness['engine']['canvas']['add']>): void {
 
 describe('contents by situation', () => {
   it('follows the tool with nothing selected', async () => {
-    expect(heading()).toBe('Pen · Pen');
+    expect(heading()).toBe('Pen');
     expect(shown()).toEqual(['color', 'brush', 'width']);
     h.engine.setTool('rectangle');
     await tick();

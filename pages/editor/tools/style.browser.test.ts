@@ -62,7 +62,7 @@ describe('colour on a selection', () => {
     add(engine, rect(10), rect(100, { stroke: '#ff0000' }), path());
     expect(elementOutline(engine)).toBeNull();
     engine.setTool('rectangle');
-    expect(elementOutline(engine)).toEqual({ color: '#252c2a', token: null });
+    expect(elementOutline(engine)).toEqual({ color: '#252c2a', token: 'ink' });
     engine.setTool('select');
     const [a, b, p] = engine.canvas.getObjects();
     engine.select([a, b]);
