@@ -72,6 +72,9 @@ export class FakeHost {
       return url;
     },
     reveal_file: () => null,
+    // No linked folders unless a test links some (see fake-folders.ts).
+    workspace: () => [{ id: 'default', name: '我的工作区', roots: [] }],
+    find_drawings: () => [],
   };
 
   stamp(text: string): string {
