@@ -130,7 +130,7 @@ describe('shapes', () => {
     expect(h.records()).toHaveLength(1);
     expect(h.records()[0]).toMatchObject({
       ...expected, originX: 'left', originY: 'top', stroke: '#252c2a', strokeWidth: 5, fill: '',
-      driftpadKind: 'shape', driftpadColorToken: null,
+      driftpadKind: 'shape', driftpadColorToken: 'ink',
     });
     expect(h.engine.tool).toBe('select');
     expect(tools.at(-1)).toBe('select');
