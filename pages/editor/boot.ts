@@ -4,6 +4,7 @@ import { newDocument } from './document/new-document';
 import { registerDocumentActions } from './document-actions';
 import { installLibrary, type LibraryUi } from './library/install-library';
 import { takeRecoveryDraft, takeSettings } from './early-requests';
+import { registerExportActions } from './export/export-actions';
 import { DocumentLifecycle } from './lifecycle/documents';
 import { EditorShell } from './shell/editor-shell';
 import { bindKeys } from './shell/key-input';
@@ -35,6 +36,7 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
   shell.tabCloser = documents;
   registerViewActions(shell);
   registerDocumentActions(shell, documents);
+  registerExportActions(shell);
   bindKeys(shell);
   const library = installLibrary(shell, documents);
   const offs: (() => void)[] = [library.dispose];

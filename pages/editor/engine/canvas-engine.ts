@@ -40,6 +40,9 @@ import { UndoHistory } from './history';
 import { Clipboard, reidentifyRecords } from './clipboard';
 import { reorder, withLabelsAfterOwners, type StackMove } from './stacking';
 import { panTool, selectTool, type Tool, type ToolPointer } from './tools';
+import type { ExportBounds, ExportPlan, ExportScope } from '../export/export-set';
+import { renderExport, renderExportPng, renderExportSvg, type PngOptions } from '../export/renderers';
+import { audienceFrame } from '../export/audience-frame';
 
 export const INCOMPLETE_DRAWING = 'Incomplete drawing';
 
@@ -122,6 +125,10 @@ export class CanvasEngine {
   readonly paperElement: HTMLElement;
   readonly style: DrawingStyle = { ...DEFAULT_STYLE };
   hooks: EngineHooks = {};
+  /** Set while a frame for viewers is drawn: guides and connection targets stay off it. */
+  audienceRendering = false;
+  /** The presenter's drawing layer, laid over audience frames when it has a size. */
+  presenterOverlay: HTMLCanvasElement | null = null;
 
   private backgroundName: string;
   private appearanceMode: Appearance;
@@ -682,4 +689,24 @@ export class CanvasEngine {
   sendBackward(): void { this.reorderSelection('backward'); }
   bringToFront(): void { this.reorderSelection('front'); }
   sendToBack(): void { this.reorderSelection('back'); }
+
+  // ---- export --------------------------------------------------------------------
+
+  /** Runs `render` on the export set at the identity view; everything is put back afterwards. */
+  renderExport<T>(scope: ExportScope, render: (bounds: ExportBounds, plan: ExportPlan) => T): T | undefined {
+    return renderExport(this, scope, render);
+  }
+
+  renderExportPng(scope: ExportScope, options?: PngOptions): Promise<HTMLCanvasElement | null> {
+    return renderExportPng(this, scope, options);
+  }
+
+  renderExportSvg(scope: ExportScope): string | null {
+    return renderExportSvg(this, scope);
+  }
+
+  /** The view as viewers see it: base64 JPEG, at most 1280 × 720. */
+  audienceFrame(): string {
+    return audienceFrame(this);
+  }
 }

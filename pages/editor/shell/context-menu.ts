@@ -18,6 +18,11 @@ const SELECTION_ITEMS: Entry[] = [
   { action: 'backward', key: 'tool.backward' },
   { action: 'back', key: 'tool.back' },
   'separator',
+  { action: 'copy-selection-png', key: 'tool.copySelection' },
+  { action: 'export-selection-png', key: 'export.selectionPng' },
+  { action: 'export-selection-transparent-png', key: 'export.selectionTransparent' },
+  { action: 'export-selection-svg', key: 'export.selectionSvg' },
+  'separator',
   { action: 'delete', key: 'history.remove' },
 ];
 
@@ -31,6 +36,12 @@ const CANVAS_ITEMS: Entry[] = [
   { action: 'fit', key: 'view.fit' },
   { action: 'zoom-reset', key: 'tool.zoomReset' },
   { action: 'rulers', key: 'tool.rulers' },
+  'separator',
+  { action: 'copy-all-png', key: 'tool.copyCanvas' },
+  { action: 'export-all-png', key: 'export.canvasPng' },
+  { action: 'export-all-transparent-png', key: 'export.transparent-png' },
+  { action: 'export-all-4x-png', key: 'export.large-png' },
+  { action: 'export-all-svg', key: 'export.svg' },
 ];
 
 /**

@@ -78,7 +78,7 @@ export class DragAssist {
 
 /** Draws guides (scene units) as 1-pixel dashed lines over the rendered scene. */
 export function drawGuides(ctx: CanvasRenderingContext2D, engine: CanvasEngine, guides: readonly Guide[]): void {
-  if (guides.length === 0) return;
+  if (guides.length === 0 || engine.audienceRendering) return;
   const { zoom, x, y } = engine.view;
   const ratio = engine.canvas.getRetinaScaling();
   ctx.save();

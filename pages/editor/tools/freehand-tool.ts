@@ -148,6 +148,7 @@ export function freehandTool(name: 'pen' | 'eraser'): Tool {
         }
         captureScene(engine, stroke);
         detachers.set(stroke, canvas.on('after:render', ({ ctx }) => {
+          if (engine.audienceRendering) return;
           if (ctx === canvas.getContext()) captureScene(engine, stroke);
           drawScaled(engine, ctx as CanvasRenderingContext2D, stroke);
         }));

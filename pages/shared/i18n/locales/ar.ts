@@ -14,6 +14,8 @@ export const ar: TranslationTable = {
   'export.selectionSvg': 'تصدير التحديد بصيغة SVG',
   'export.canvasPng': 'تصدير اللوحة بصيغة PNG',
   'export.markdown': 'تصدير المحضر (Markdown)',
+  'export.copyFallback': 'تعذّر نسخ الصورة، لذا تم تنزيلها بدلاً من ذلك',
+  'export.working': 'جارٍ التحضير…',
 
   'present.public': 'عرض عام',
   'present.rainbow': 'قوس قزح',

@@ -14,6 +14,8 @@ export const de: TranslationTable = {
   'export.selectionSvg': 'Auswahl als SVG exportieren',
   'export.canvasPng': 'Leinwand als PNG exportieren',
   'export.markdown': 'Protokoll exportieren (Markdown)',
+  'export.copyFallback': 'Das Bild konnte nicht kopiert werden und wurde stattdessen heruntergeladen',
+  'export.working': 'Wird vorbereitet…',
 
   'present.public': 'Öffentliche Präsentation',
   'present.rainbow': 'Regenbogen',

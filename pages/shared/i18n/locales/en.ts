@@ -14,6 +14,8 @@ export const en: TranslationTable = {
   'export.selectionSvg': 'Export selection as SVG',
   'export.canvasPng': 'Export canvas as PNG',
   'export.markdown': 'Export minutes (Markdown)',
+  'export.copyFallback': 'Could not copy the image, so it was downloaded instead',
+  'export.working': 'Preparing…',
 
   'present.public': 'Public presentation',
   'present.rainbow': 'Rainbow',

@@ -14,6 +14,8 @@ export const es: TranslationTable = {
   'export.selectionSvg': 'Exportar selección como SVG',
   'export.canvasPng': 'Exportar lienzo como PNG',
   'export.markdown': 'Exportar acta (Markdown)',
+  'export.copyFallback': 'No se pudo copiar la imagen; se ha descargado en su lugar',
+  'export.working': 'Preparando…',
 
   'present.public': 'Presentación pública',
   'present.rainbow': 'Arcoíris',

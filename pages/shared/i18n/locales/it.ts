@@ -14,6 +14,8 @@ export const it: TranslationTable = {
   'export.selectionSvg': 'Esporta selezione come SVG',
   'export.canvasPng': 'Esporta tela come PNG',
   'export.markdown': 'Esporta verbale (Markdown)',
+  'export.copyFallback': 'Impossibile copiare l’immagine; è stata scaricata al suo posto',
+  'export.working': 'Preparazione…',
 
   'present.public': 'Presentazione pubblica',
   'present.rainbow': 'Arcobaleno',

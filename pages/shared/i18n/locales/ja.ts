@@ -14,6 +14,8 @@ export const ja: TranslationTable = {
   'export.selectionSvg': '選択範囲を SVG で書き出す',
   'export.canvasPng': 'キャンバスを PNG で書き出す',
   'export.markdown': '議事録を書き出す（Markdown）',
+  'export.copyFallback': '画像をコピーできなかったため、代わりにダウンロードしました',
+  'export.working': '準備中…',
 
   'present.public': '公開プレゼンテーション',
   'present.rainbow': 'レインボー',

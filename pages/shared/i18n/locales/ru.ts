@@ -14,6 +14,8 @@ export const ru: TranslationTable = {
   'export.selectionSvg': 'Экспорт выделения в SVG',
   'export.canvasPng': 'Экспорт холста в PNG',
   'export.markdown': 'Экспорт протокола (Markdown)',
+  'export.copyFallback': 'Не удалось скопировать изображение, поэтому оно было скачано',
+  'export.working': 'Подготовка…',
 
   'present.public': 'Публичная презентация',
   'present.rainbow': 'Радуга',
