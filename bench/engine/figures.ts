@@ -20,7 +20,7 @@ export interface EngineFigures {
 const seeded = grainSequence;
 
 /** A drawing of `count` records shaped like the editor's: strokes, shapes and texts over a large area. */
-function drawing(count: number): unknown {
+export function drawing(count: number): unknown {
   const random = seeded(count);
   const span = Math.sqrt(count) * 60;
   const objects = Array.from({ length: count }, (_, i) => {
