@@ -1,5 +1,5 @@
 import { t } from '../../shared/i18n';
-import { hostCall } from '../shell/host-call';
+import { hostCall } from '../../shared/host-call';
 import type { EditorShell } from '../shell/editor-shell';
 import { ExportDialog, type DialogExportKind, type ExportRequest } from './export-dialog';
 import type { ExportScope } from './export-set';
@@ -10,7 +10,7 @@ import { prepareExport } from './prepare-export';
 export function registerExportActions(shell: EditorShell): ExportDialog {
   const { engine, dispatcher } = shell;
   const dialog = new ExportDialog(shell.layout.dialogLayer,
-    (request: ExportRequest) => hostCall<boolean>('save_export', { ...request }));
+    (request: ExportRequest) => hostCall('save_export', { ...request }));
   shell.lifetime.signal.addEventListener('abort', () => dialog.close(true));
   const documentName = () => shell.activeDrawing()?.name ?? t('doc.untitled');
 

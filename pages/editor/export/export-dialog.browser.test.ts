@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { Rect } from 'fabric';
-import { mountHarness, type Harness } from '../tools/test-harness';
+import { mountHarness, type Harness } from '../../test-support/engine-harness';
 import { ExportDialog, type ExportRequest } from './export-dialog';
 import { exportBaseName, prepareExport } from './prepare-export';
 import { downloadName } from './png-file';

@@ -3,7 +3,7 @@ import { commands } from 'vitest/browser';
 import { Rect, Textbox, type FabricObject } from 'fabric';
 import { driftpadFields } from '../document/properties';
 import { paperBaseColor } from '../engine/paper-painter';
-import { mountHarness, settle, type Harness } from '../tools/test-harness';
+import { mountHarness, settle, type Harness } from '../../test-support/engine-harness';
 import { pasteImage } from '../tools';
 import { chooseBrush } from '../tools/keys';
 import { renderExport, renderExportPng, renderExportSvg } from './renderers';
