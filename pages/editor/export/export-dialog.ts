@@ -52,7 +52,7 @@ export class ExportDialog {
     parts.status.textContent = '';
     parts.save.disabled = true;
     this.backdrop!.dataset.state = 'preparing';
-    parts.status.textContent = t('export.working');
+    this.backdrop!.setAttribute('aria-busy', 'true');
     return this.ticket;
   }
 
@@ -66,6 +66,7 @@ export class ExportDialog {
     parts.status.textContent = '';
     this.request = content.request;
     this.backdrop!.dataset.state = 'ready';
+    this.backdrop!.removeAttribute('aria-busy');
     parts.save.disabled = false;
     parts.save.focus();
     return true;
@@ -75,6 +76,7 @@ export class ExportDialog {
   fail(ticket: number, text: string): void {
     if (ticket !== this.ticket || !this.parts) return;
     this.backdrop!.dataset.state = 'failed';
+    this.backdrop!.removeAttribute('aria-busy');
     this.parts.status.textContent = text;
   }
 

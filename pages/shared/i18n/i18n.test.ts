@@ -17,8 +17,8 @@ describe('translation tables', () => {
     expect(Object.keys(TABLES).sort()).toEqual([...LANGUAGE_CODES].sort());
   });
 
-  it('list 479 distinct keys in 30 families', () => {
-    expect(new Set(TRANSLATION_KEYS).size).toBe(479);
+  it('list 480 distinct keys in 30 families', () => {
+    expect(new Set(TRANSLATION_KEYS).size).toBe(480);
     expect(new Set(TRANSLATION_KEYS.map((key) => key.split('.')[0])).size).toBe(30);
   });
 

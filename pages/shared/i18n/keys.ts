@@ -6,7 +6,7 @@ export const TRANSLATION_KEYS = [
   'export.replay', 'export.save', 'export.empty', 'export.all', 'export.selection', 'export.svg',
   'export.transparent-png', 'export.large-png', 'export.selectionPng',
   'export.selectionTransparent', 'export.selectionSvg', 'export.canvasPng', 'export.markdown',
-  'export.copyFallback', 'export.working',
+  'export.copyFallback',
   // present
   'present.public', 'present.rainbow', 'present.comments', 'present.ended', 'present.idle',
   'present.title', 'present.output', 'present.local', 'present.lan', 'present.start',

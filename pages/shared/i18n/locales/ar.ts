@@ -15,7 +15,6 @@ export const ar: TranslationTable = {
   'export.canvasPng': 'تصدير اللوحة بصيغة PNG',
   'export.markdown': 'تصدير المحضر (Markdown)',
   'export.copyFallback': 'تعذّر نسخ الصورة، لذا تم تنزيلها بدلاً من ذلك',
-  'export.working': 'جارٍ التحضير…',
 
   'present.public': 'عرض عام',
   'present.rainbow': 'قوس قزح',

@@ -15,7 +15,6 @@ export const de: TranslationTable = {
   'export.canvasPng': 'Leinwand als PNG exportieren',
   'export.markdown': 'Protokoll exportieren (Markdown)',
   'export.copyFallback': 'Das Bild konnte nicht kopiert werden und wurde stattdessen heruntergeladen',
-  'export.working': 'Wird vorbereitet…',
 
   'present.public': 'Öffentliche Präsentation',
   'present.rainbow': 'Regenbogen',

@@ -15,7 +15,6 @@ export const en: TranslationTable = {
   'export.canvasPng': 'Export canvas as PNG',
   'export.markdown': 'Export minutes (Markdown)',
   'export.copyFallback': 'Could not copy the image, so it was downloaded instead',
-  'export.working': 'Preparing…',
 
   'present.public': 'Public presentation',
   'present.rainbow': 'Rainbow',

@@ -15,7 +15,6 @@ export const es: TranslationTable = {
   'export.canvasPng': 'Exportar lienzo como PNG',
   'export.markdown': 'Exportar acta (Markdown)',
   'export.copyFallback': 'No se pudo copiar la imagen; se ha descargado en su lugar',
-  'export.working': 'Preparando…',
 
   'present.public': 'Presentación pública',
   'present.rainbow': 'Arcoíris',

@@ -15,7 +15,6 @@ export const fr: TranslationTable = {
   'export.canvasPng': 'Exporter la toile en PNG',
   'export.markdown': 'Exporter le compte rendu (Markdown)',
   'export.copyFallback': 'Impossible de copier l’image ; elle a été téléchargée à la place',
-  'export.working': 'Préparation…',
 
   'present.public': 'Présentation publique',
   'present.rainbow': 'Arc-en-ciel',

@@ -15,7 +15,6 @@ export const it: TranslationTable = {
   'export.canvasPng': 'Esporta tela come PNG',
   'export.markdown': 'Esporta verbale (Markdown)',
   'export.copyFallback': 'Impossibile copiare l’immagine; è stata scaricata al suo posto',
-  'export.working': 'Preparazione…',
 
   'present.public': 'Presentazione pubblica',
   'present.rainbow': 'Arcobaleno',

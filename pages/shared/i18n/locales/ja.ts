@@ -15,7 +15,6 @@ export const ja: TranslationTable = {
   'export.canvasPng': 'キャンバスを PNG で書き出す',
   'export.markdown': '議事録を書き出す（Markdown）',
   'export.copyFallback': '画像をコピーできなかったため、代わりにダウンロードしました',
-  'export.working': '準備中…',
 
   'present.public': '公開プレゼンテーション',
   'present.rainbow': 'レインボー',

@@ -15,7 +15,6 @@ export const ko: TranslationTable = {
   'export.canvasPng': '캔버스를 PNG로 내보내기',
   'export.markdown': '회의록 내보내기(Markdown)',
   'export.copyFallback': '이미지를 복사할 수 없어 대신 다운로드했습니다',
-  'export.working': '준비 중…',
 
   'present.public': '공개 발표',
   'present.rainbow': '무지개',

@@ -15,7 +15,6 @@ export const ru: TranslationTable = {
   'export.canvasPng': 'Экспорт холста в PNG',
   'export.markdown': 'Экспорт протокола (Markdown)',
   'export.copyFallback': 'Не удалось скопировать изображение, поэтому оно было скачано',
-  'export.working': 'Подготовка…',
 
   'present.public': 'Публичная презентация',
   'present.rainbow': 'Радуга',

@@ -15,7 +15,6 @@ export const zh: TranslationTable = {
   'export.canvasPng': '将画布导出为 PNG',
   'export.markdown': '导出纪要（Markdown）',
   'export.copyFallback': '无法复制图片，已改为下载',
-  'export.working': '正在准备…',
 
   'present.public': '公开演示',
   'present.rainbow': '彩虹',
