@@ -216,3 +216,39 @@ describe('SVG export', () => {
     expect(share).toBeLessThan(0.01);
   });
 });
+
+describe('the view snapshot', () => {
+  it('is a JPEG of the view at most 1280 × 720 with the paper, the objects and the pen stroke in progress', async () => {
+    h.paper.style.width = '1600px';
+    h.paper.style.height = '1000px';
+    h.engine.resize();
+    add(box(100, 100, 100, 100));
+    h.engine.setView({ zoom: 2, x: -100, y: 0 });
+    h.engine.setTool('pen');
+    h.engine.style.color = '#cc3333';
+    h.engine.style.width = 20;
+    h.down(1000, 800);
+    for (let x = 1000; x <= 1400; x += 20) h.move(x, 800);
+    await settle();
+    const s = 720 / 1000;
+    const frame = h.engine.audienceFrame();
+    expect(frame.startsWith('/9j/')).toBe(true);
+    const image = new Image();
+    image.src = `data:image/jpeg;base64,${frame}`;
+    await image.decode();
+    expect([image.naturalWidth, image.naturalHeight]).toEqual([1152, 720]);
+    const canvas = document.createElement('canvas');
+    [canvas.width, canvas.height] = [1152, 720];
+    const ctx = canvas.getContext('2d')!;
+    ctx.drawImage(image, 0, 0);
+    const near = (x: number, y: number, rgb: number[]) => {
+      const [r, g, b] = ctx.getImageData(Math.round(x), Math.round(y), 1, 1).data;
+      expect(Math.max(Math.abs(r - rgb[0]), Math.abs(g - rgb[1]), Math.abs(b - rgb[2]))).toBeLessThan(24);
+    };
+    // The rectangle's centre (150, 150) shows at (150·2 − 100, 300) on the canvas.
+    near(200 * s, 300 * s, [0x33, 0x66, 0xcc]);
+    near(1200 * s, 800 * s, [0xcc, 0x33, 0x33]);
+    near(20, 20, hex(paperBaseColor(h.engine.background, h.engine.appearance)));
+    h.up(1400, 800);
+  });
+});
