@@ -1,6 +1,7 @@
 import './export.css';
 import { t } from '../../shared/i18n';
 import { iconSvg } from '../../shared/icons';
+import { dialogFrame } from '../shell/dialog-frame';
 
 export type DialogExportKind = 'transparent-png' | 'large-png' | 'svg';
 
@@ -128,20 +129,12 @@ export class ExportDialog {
   };
 
   private build(): void {
-    const backdrop = document.createElement('div');
-    backdrop.className = 'dialog-backdrop';
-    const dialog = document.createElement('div');
-    dialog.className = 'dialog export-dialog';
-    dialog.setAttribute('role', 'dialog');
-    dialog.setAttribute('aria-modal', 'true');
+    const { backdrop, dialog, title } = dialogFrame('export-dialog', 'dialog', 'export-title');
     const close = document.createElement('button');
     close.className = 'export-close';
     close.title = t('ui.close');
     close.setAttribute('aria-label', t('ui.close'));
     close.innerHTML = iconSvg('x', 16);
-    const title = document.createElement('h2');
-    title.id = 'export-title';
-    dialog.setAttribute('aria-labelledby', title.id);
     const detail = document.createElement('p');
     detail.className = 'export-detail';
     const figure = document.createElement('div');
@@ -160,7 +153,6 @@ export class ExportDialog {
     save.textContent = t('export.save');
     buttons.append(save);
     dialog.append(close, title, detail, figure, status, buttons);
-    backdrop.append(dialog);
     close.addEventListener('click', () => this.close());
     save.addEventListener('click', () => void this.save());
     // Outside the dialog's rectangle, not merely outside its children.

@@ -326,7 +326,8 @@ describe('keys, menu events and drops', () => {
     expect(menu.hidden).toBe(true);
     q('.paper')!.dispatchEvent(at(400, 300));
     expect([...menu.querySelectorAll('button')].map((b) => b.dataset.menuAction)).toEqual(
-      ['paste', 'select-all', 'undo', 'redo', 'fit', 'zoom-reset', 'rulers']);
+      ['paste', 'select-all', 'undo', 'redo', 'fit', 'zoom-reset', 'rulers',
+        'copy-all-png', 'export-all-png', 'export-all-transparent-png', 'export-all-4x-png', 'export-all-svg']);
     await userEvent.keyboard('{Escape}');
     expect(menu.hidden).toBe(true);
   });

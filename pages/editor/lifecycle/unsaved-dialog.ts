@@ -1,4 +1,5 @@
 import { t } from '../../shared/i18n';
+import { dialogFrame } from '../shell/dialog-frame';
 
 export type UnsavedChoice = 'cancel' | 'discard' | 'save';
 
@@ -21,19 +22,11 @@ export class UnsavedDialog {
     this.open = true;
     this.beforeOpen();
     const single = 'name' in question;
-    const backdrop = document.createElement('div');
-    backdrop.className = 'dialog-backdrop';
-    const dialog = document.createElement('div');
-    dialog.className = 'dialog unsaved-dialog';
-    dialog.setAttribute('role', 'alertdialog');
-    dialog.setAttribute('aria-modal', 'true');
-    const title = document.createElement('h2');
-    title.id = 'unsaved-title';
+    const { backdrop, dialog, title } = dialogFrame('unsaved-dialog', 'alertdialog', 'unsaved-title');
     title.textContent = single ? t('unsaved.singleTitle', { name: question.name }) : t('unsaved.multiTitle', { count: question.count });
     const description = document.createElement('p');
     description.id = 'unsaved-description';
     description.textContent = t(single ? 'unsaved.singleDesc' : 'unsaved.multiDesc');
-    dialog.setAttribute('aria-labelledby', title.id);
     dialog.setAttribute('aria-describedby', description.id);
     const buttons = document.createElement('div');
     buttons.className = 'dialog-buttons';
@@ -49,7 +42,6 @@ export class UnsavedDialog {
     const save = button('save', t(single ? 'unsaved.save' : 'unsaved.saveAll'));
     buttons.append(cancel, discard, save);
     dialog.append(title, description, buttons);
-    backdrop.append(dialog);
     const previousFocus = document.activeElement as HTMLElement | null;
     this.layer.append(backdrop);
     save.focus();
