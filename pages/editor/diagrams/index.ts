@@ -50,6 +50,8 @@ export function installDiagrams(engine: CanvasEngine, options: { blocked?: () =>
   const canvas = engine.canvas;
   const offs = [
     canvas.on('after:render', ({ ctx }) => {
+      // Connection targets are the editor's, not the viewers'.
+      if (engine.audienceRendering) return;
       drawPorts(ctx as CanvasRenderingContext2D, engine);
       drawConnectHint(ctx as CanvasRenderingContext2D, engine);
     }),

@@ -6,6 +6,9 @@ import { paperBaseColor } from '../engine/paper-painter';
 import { mountHarness, settle, type Harness } from '../../test-support/engine-harness';
 import { pasteImage } from '../tools';
 import { chooseBrush } from '../tools/keys';
+import { addMindTopic, placeMindRoot, setShapeTitle } from '../diagrams';
+import { createNode, defaultNodeStyle } from '../diagrams/nodes';
+import { isConnector, isConnectorLabel, isMindTopic } from '../diagrams/model';
 import { renderExport, renderExportPng, renderExportSvg } from './renderers';
 
 declare module 'vitest/browser' {
@@ -88,6 +91,36 @@ describe('the export set', () => {
     expect(everything.count).toBe(3);
     expect(everything.bounds.left).toBe(-12);
     expect(everything.bounds.left + everything.bounds.width).toBe(1010 + 12);
+  });
+
+  it('brings a selected topic’s subtree with its branches, and a selected connector’s label', () => {
+    const root = placeMindRoot(h.engine, { x: 100, y: 300 });
+    const a = addMindTopic(h.engine, 'child')!;
+    const a1 = addMindTopic(h.engine, 'child')!;
+    h.engine.select([root]);
+    const b = addMindTopic(h.engine, 'child')!;
+    h.engine.select([a]);
+    const chosen = renderExport(h.engine, 'selection', (_bounds, plan) => plan.objects)!;
+    const topics = chosen.filter(isMindTopic);
+    expect(new Set(topics)).toEqual(new Set([a, a1]));
+    expect(chosen.filter(isConnector)).toHaveLength(1);
+    expect(chosen).not.toContain(root);
+    expect(chosen).not.toContain(b);
+
+    const left = createNode('rectangle', { left: 50, top: 700, width: 164, height: 64 }, defaultNodeStyle('rectangle'), '');
+    const right = createNode('rectangle', { left: 400, top: 700, width: 164, height: 64 }, defaultNodeStyle('rectangle'), '');
+    add(left, right);
+    h.engine.setTool('arrow');
+    h.drag([[214, 732], [402, 733]]);
+    h.engine.setTool('select');
+    const connector = h.engine.canvas.getObjects().filter(isConnector).find((c) => !c.driftpadConnection.mindBranch)!;
+    h.engine.select([connector]);
+    expect(setShapeTitle(h.engine, 'Yes')).toBe(true);
+    h.engine.select([connector]);
+    const withLabel = renderExport(h.engine, 'selection', (_bounds, plan) => plan.objects)!;
+    expect(withLabel).toHaveLength(2);
+    expect(withLabel[0]).toBe(connector);
+    expect(isConnectorLabel(withLabel[1])).toBe(true);
   });
 
   it('hides the rest at the identity view while rendering and restores view, selection and objects even when rendering throws', () => {
