@@ -1,6 +1,8 @@
 #include "desktop_services.h"
 #include "drawing_environment.h"
 
+#include "support/json_parse.h"
+
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
@@ -137,7 +139,7 @@ private:
 std::unique_ptr<app::Displays> make_displays()
 {
     if (char const* listed = g_getenv("QUILLMARK_TEST_DISPLAYS"); listed && *listed)
-        return std::make_unique<ListedDisplays>(app::Json::parse(listed, nullptr, false));
+        return std::make_unique<ListedDisplays>(support::parse_json_or_discarded<app::Json>(listed));
     return std::make_unique<GdkDisplays>();
 }
 

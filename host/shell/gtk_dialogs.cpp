@@ -1,5 +1,7 @@
 #include "gtk_dialogs.h"
 
+#include "support/json_parse.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -88,7 +90,7 @@ void ScriptedDialogs::answer(char const* kind, std::string const& suggested_name
     }
     std::optional<std::string> chosen;
     if (!lines.empty()) {
-        auto record = app::Json::parse(lines.front(), nullptr, false);
+        auto record = support::parse_json_or_discarded<app::Json>(lines.front());
         if (record.is_object() && record.contains("path") && record["path"].is_string())
             chosen = record["path"].get<std::string>();
         lines.erase(lines.begin());

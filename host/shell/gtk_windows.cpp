@@ -1,5 +1,7 @@
 #include "gtk_windows.h"
 
+#include "support/json_parse.h"
+
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -37,7 +39,7 @@ Json message_json(JSCValue* value)
     char* text = jsc_value_to_json(value, 0);
     if (!text)
         return nullptr;
-    Json parsed = Json::parse(text, nullptr, false);
+    Json parsed = support::parse_json_or_discarded<Json>(text);
     g_free(text);
     return parsed.is_discarded() ? Json(nullptr) : parsed;
 }

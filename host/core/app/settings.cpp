@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "../files/atomic_replace.h"
+#include "../support/json_parse.h"
 #include "../support/system_error.h"
 
 #include <array>
@@ -144,7 +145,7 @@ Result<AppSettings> load_settings(std::filesystem::path const& data_folder)
     text << stream.rdbuf();
     if (stream.bad())
         return Error::from(support::system_error_text());
-    auto record = json::parse(text.str(), nullptr, false);
+    auto record = support::parse_json_or_discarded<json>(text.str());
     if (record.is_discarded())
         return Error::from("settings.json is not valid JSON");
     auto settings = TRY(settings_from_json(record));

@@ -5,6 +5,7 @@
 #include "paths.h"
 
 #include "../support/app_data.h"
+#include "../support/json_parse.h"
 
 namespace quillmark::files {
 
@@ -46,7 +47,7 @@ Result<ProjectList> parse_projects(std::string const& text)
 {
     nlohmann::json document;
     try {
-        document = nlohmann::json::parse(text);
+        document = support::parse_json(text);
     } catch (nlohmann::json::exception const& error) {
         return Error::from(error.what());
     }

@@ -2,6 +2,7 @@
 
 #include "bridge_info.h"
 #include "support/app_data.h"
+#include "support/json_parse.h"
 #include "text.h"
 
 #include <boost/asio/connect.hpp>
@@ -119,7 +120,7 @@ Result<nlohmann::json> call_bridge_tool(std::filesystem::path const& bridge_file
         return Error::from("本地桥返回了无效的 HTTP 响应");
     nlohmann::json reply;
     try {
-        reply = nlohmann::json::parse(received.begin() + static_cast<std::ptrdiff_t>(body_start + 4), received.end());
+        reply = support::parse_json(std::string_view(received).substr(body_start + 4));
     } catch (nlohmann::json::exception const& error) {
         return Error::from(std::string("解析本地桥 JSON 失败: ") + error.what());
     }

@@ -1,5 +1,6 @@
 #include "bridge_info.h"
 
+#include "support/json_parse.h"
 #include "support/system_error.h"
 
 #include <nlohmann/json.hpp>
@@ -23,7 +24,7 @@ std::string bridge_info_text(BridgeInfo const& info)
 Result<BridgeInfo> parse_bridge_info(std::string_view text)
 {
     try {
-        auto record = nlohmann::json::parse(text);
+        auto record = support::parse_json(text);
         if (!record.is_object())
             return Error::from("expected an object");
         BridgeInfo info;

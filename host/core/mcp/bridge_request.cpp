@@ -5,6 +5,7 @@
 #include "tool_envelope.h"
 
 #include "support/crypto.h"
+#include "support/json_parse.h"
 
 namespace quillmark::mcp {
 
@@ -39,7 +40,7 @@ BridgeAnswer answer_bridge_request(BridgeRequest const& request, bool running, s
 
     Json message;
     try {
-        message = Json::parse(request.body);
+        message = support::parse_json(request.body);
     } catch (Json::exception const& error) {
         return json_answer(400, { { "error", std::string("Invalid JSON: ") + error.what() } });
     }

@@ -3,6 +3,8 @@
 #include "text.h"
 #include "tool_catalogue.h"
 
+#include "support/json_parse.h"
+
 namespace quillmark::mcp {
 
 using Json = nlohmann::json;
@@ -11,16 +13,62 @@ namespace {
 
 constexpr char const* default_protocol_version = "2024-11-05";
 
-std::string response_text(Json id, char const* kind, Json payload)
+std::string compact(Json const& value)
 {
-    Json response = { { "jsonrpc", "2.0" }, { "id", std::move(id) }, { kind, std::move(payload) } };
-    return response.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string error_response(Json id, int code, std::string message)
+// The request's `id` as it goes back. A number is echoed as it was written:
+// the parser turns integers beyond 64 bits into doubles, which would come back
+// as another number (2^64 as 1.8446744073709552e+19).
+struct RequestId {
+    Json value;
+    std::string literal;
+
+    std::string text() const { return literal.empty() ? compact(value) : literal; }
+};
+
+// Members in ascending key order: "error" < "id" < "jsonrpc" < "result".
+std::string result_response(RequestId const& id, Json const& result)
 {
-    return response_text(std::move(id), "error", { { "code", code }, { "message", std::move(message) } });
+    return R"({"id":)" + id.text() + R"(,"jsonrpc":"2.0","result":)" + compact(result) + "}";
 }
+
+std::string error_response(RequestId const& id, int code, std::string message)
+{
+    Json error = { { "code", code }, { "message", std::move(message) } };
+    return R"({"error":)" + compact(error) + R"(,"id":)" + id.text() + R"(,"jsonrpc":"2.0"})";
+}
+
+// Notes the source text of a top-level `id` number while the message is built.
+class RequestBuilder : public support::DepthLimitedBuilder<Json> {
+    using Base = support::DepthLimitedBuilder<Json>;
+
+public:
+    explicit RequestBuilder(Json& result)
+        : Base(result, true)
+    {
+    }
+
+    bool key(std::string& name)
+    {
+        m_at_id = depth() == 1 && name == "id";
+        if (m_at_id)
+            id_literal.clear(); // a repeated member replaces the earlier one
+        return Base::key(name);
+    }
+    bool number_float(double value, std::string const& source)
+    {
+        if (m_at_id && depth() == 1)
+            id_literal = source;
+        return Base::number_float(value, source);
+    }
+
+    std::string id_literal;
+
+private:
+    bool m_at_id = false;
+};
 
 Json initialize_result(Json const& params)
 {
@@ -45,16 +93,19 @@ std::optional<std::string> answer_line(std::string_view line, ToolCaller const& 
         return std::nullopt;
 
     Json message;
+    std::string id_literal;
     try {
-        message = Json::parse(line);
+        RequestBuilder builder(message);
+        support::parse_json_with<Json>(line, builder);
+        id_literal = std::move(builder.id_literal);
     } catch (Json::exception const& error) {
-        return error_response(nullptr, -32700, std::string("Parse error: ") + error.what());
+        return error_response({ nullptr, {} }, -32700, std::string("Parse error: ") + error.what());
     }
 
     // Notifications, and batches (lists have no `id`), get no answer.
     if (!message.is_object() || !message.contains("id"))
         return std::nullopt;
-    Json id = message["id"];
+    RequestId id { message["id"], std::move(id_literal) };
     std::string method;
     if (auto found = message.find("method"); found != message.end() && found->is_string())
         method = found->get<std::string>();
@@ -63,14 +114,14 @@ std::optional<std::string> answer_line(std::string_view line, ToolCaller const& 
         params = *found;
 
     if (method == "initialize")
-        return response_text(std::move(id), "result", initialize_result(params));
+        return result_response(id, initialize_result(params));
     if (method == "ping")
-        return response_text(std::move(id), "result", Json::object());
+        return result_response(id, Json::object());
     if (method == "tools/list")
-        return response_text(std::move(id), "result", { { "tools", tool_catalogue() } });
+        return result_response(id, { { "tools", tool_catalogue() } });
     if (method == "tools/call")
-        return response_text(std::move(id), "result", call_tool(params));
-    return error_response(std::move(id), -32601, "Method not found: " + method);
+        return result_response(id, call_tool(params));
+    return error_response(id, -32601, "Method not found: " + method);
 }
 
 } // namespace quillmark::mcp

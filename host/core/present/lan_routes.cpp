@@ -1,6 +1,7 @@
 #include "lan_routes.h"
 
 #include "../support/crypto.h"
+#include "../support/json_parse.h"
 
 #include <charconv>
 
@@ -175,7 +176,7 @@ LanResponse LanRoutes::post_comment(LanRequest const& request, BodyState body_st
 {
     if (body_state == BodyState::TooLarge)
         return bad_request();
-    auto body = nlohmann::json::parse(request.body(), nullptr, false);
+    auto body = support::parse_json_or_discarded(request.body());
     if (body.is_discarded() || !body.is_object())
         return bad_request();
     auto text = body.find("text");

@@ -78,9 +78,12 @@ TEST(BridgeRequest, BadBodies)
     EXPECT_EQ(invalid.status, 400u);
     EXPECT_EQ(invalid.body, R"({"error":"Invalid body"})");
 
-    auto broken = answer_bridge_request(post("{\"method\":"), true, expected, recording_runner(recorded));
-    EXPECT_EQ(broken.status, 400u);
-    EXPECT_TRUE(Json::parse(broken.body)["error"].get<std::string>().starts_with("Invalid JSON: ")) << broken.body;
+    std::string deep = R"({"method":"tools/call","params":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+    for (std::string body : { std::string("{\"method\":"), deep }) {
+        auto broken = answer_bridge_request(post(body), true, expected, recording_runner(recorded));
+        EXPECT_EQ(broken.status, 400u);
+        EXPECT_TRUE(Json::parse(broken.body)["error"].get<std::string>().starts_with("Invalid JSON: ")) << broken.body;
+    }
     EXPECT_EQ(recorded.calls, 0);
 }
 

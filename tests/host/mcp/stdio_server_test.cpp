@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -71,6 +72,40 @@ TEST(JsonRpcLines, IdIsEchoedUnchanged)
         EXPECT_EQ(answer["id"], id);
         EXPECT_EQ(answer["result"], Json::object());
     }
+}
+
+TEST(JsonRpcLines, NumericIdsComeBackAsWritten)
+{
+    int calls = 0;
+    for (std::string id : { "18446744073709551616", "-9223372036854775809", "1e2", "1.50", "-0.0", "12345678901234567890123" }) {
+        auto line = answer_line(R"({"id":)" + id + R"(,"method":"ping"})", refusing_caller(calls));
+        EXPECT_EQ(line, R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{}})");
+        line = answer_line(R"({"id":)" + id + R"(,"method":"nope"})", refusing_caller(calls));
+        EXPECT_EQ(line, R"({"error":{"code":-32601,"message":"Method not found: nope"},"id":)" + id + R"(,"jsonrpc":"2.0"})");
+    }
+    // Only the last of repeated members counts, as in the parsed message.
+    EXPECT_EQ(answer_line(R"({"id":1.5,"id":"x","method":"ping"})", refusing_caller(calls)), R"({"id":"x","jsonrpc":"2.0","result":{}})");
+    // A nested number named `id` is not the request's.
+    EXPECT_EQ(answer_line(R"({"params":{"id":2.50},"id":7,"method":"ping"})", refusing_caller(calls)), R"({"id":7,"jsonrpc":"2.0","result":{}})");
+}
+
+std::string deeply_nested(std::size_t depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(JsonRpcLines, DeeplyNestedMembersAreParseErrors)
+{
+    int calls = 0;
+    for (std::string line : { R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)" + deeply_nested(100'000) + "}",
+             R"({"jsonrpc":"2.0","id":)" + deeply_nested(100'000) + R"(,"method":"ping"})",
+             R"({"jsonrpc":"2.0","id":1,"method":"ping","params":)" + std::string(100'000, '{') + "}" }) {
+        auto answer = parse_answer(answer_line(line, refusing_caller(calls)));
+        EXPECT_TRUE(answer["id"].is_null());
+        EXPECT_EQ(answer["error"]["code"], -32700);
+        EXPECT_TRUE(answer["error"]["message"].get<std::string>().starts_with("Parse error: ")) << answer;
+    }
+    EXPECT_EQ(calls, 0);
 }
 
 TEST(JsonRpcLines, AnswerIsOneCompactLineWithSortedKeys)
@@ -300,18 +335,27 @@ TEST_F(StdioServer, RequestCarriesTokenAndParamsUnchanged)
     EXPECT_EQ(Json::parse(body), Json::parse(R"({"method":"tools/call","params":{"name":"canvas_history","arguments":{"action":"undo","steps":2}}})"));
 }
 
-// The real executable in its `--mcp` mode, over pipes.
-TEST(StdioBinary, AnswersOverPipes)
+struct ChildRun {
+    std::vector<Json> answers;
+    std::string output;
+    int status = 0;
+};
+
+// The real executable in its `--mcp` mode, fed `input` over a pipe to its end.
+ChildRun run_mcp_binary(std::string const& binary, std::string const& input)
 {
-    std::string binary = QUILLMARK_BINARY;
-    if (binary.empty())
-        GTEST_SKIP() << "the application is not built in this configuration";
     TemporaryFolder folder;
+    ChildRun run;
     int to_child[2], from_child[2];
-    ASSERT_EQ(::pipe(to_child), 0);
-    ASSERT_EQ(::pipe(from_child), 0);
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) {
+        ADD_FAILURE() << "pipe";
+        return run;
+    }
     pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) {
+        ADD_FAILURE() << "fork";
+        return run;
+    }
     if (child == 0) {
         ::dup2(to_child[0], 0);
         ::dup2(from_child[1], 1);
@@ -324,29 +368,63 @@ TEST(StdioBinary, AnswersOverPipes)
     }
     ::close(to_child[0]);
     ::close(from_child[1]);
+    // The reply to a long line may come before the line is written in full.
+    std::thread writer([fd = to_child[1], &input] {
+        for (std::size_t written = 0; written < input.size();) {
+            ssize_t count = ::write(fd, input.data() + written, input.size() - written);
+            if (count <= 0)
+                break;
+            written += static_cast<std::size_t>(count);
+        }
+        ::close(fd);
+    });
+    char chunk[4096];
+    for (ssize_t count; (count = ::read(from_child[0], chunk, sizeof chunk)) > 0;)
+        run.output.append(chunk, static_cast<std::size_t>(count));
+    ::close(from_child[0]);
+    writer.join();
+    ::waitpid(child, &run.status, 0);
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        run.answers.push_back(Json::parse(line));
+    return run;
+}
+
+TEST(StdioBinary, AnswersOverPipes)
+{
+    std::string binary = QUILLMARK_BINARY;
+    if (binary.empty())
+        GTEST_SKIP() << "the application is not built in this configuration";
     std::string input = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})" "\n"
                         R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
                         R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})" "\n"
                         R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"workspace_list"}})" "\n";
-    ASSERT_EQ(::write(to_child[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-    ::close(to_child[1]);
-    std::string output;
-    char chunk[4096];
-    for (ssize_t count; (count = ::read(from_child[0], chunk, sizeof chunk)) > 0;)
-        output.append(chunk, static_cast<std::size_t>(count));
-    ::close(from_child[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-
-    std::vector<Json> answers;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);)
-        answers.push_back(Json::parse(line));
-    ASSERT_EQ(answers.size(), 3u) << output;
+    auto run = run_mcp_binary(binary, input);
+    EXPECT_TRUE(WIFEXITED(run.status));
+    auto const& answers = run.answers;
+    ASSERT_EQ(answers.size(), 3u) << run.output;
     EXPECT_EQ(answers[0]["result"]["serverInfo"]["name"], "quillmark");
     EXPECT_EQ(answers[1]["result"]["tools"].size(), 15u);
     EXPECT_EQ(answers[2]["result"]["content"][0]["text"], "未找到 Quillmark 运行时桥接信息，请先启动 Quillmark 桌面应用");
+}
+
+TEST(StdioBinary, DeepLinesAreParseErrorsAndTheServerGoesOn)
+{
+    std::string binary = QUILLMARK_BINARY;
+    if (binary.empty())
+        GTEST_SKIP() << "the application is not built in this configuration";
+    std::string input = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)" + deeply_nested(100'000) + "}\n"
+        + R"({"jsonrpc":"2.0","id":)" + deeply_nested(100'000) + R"(,"method":"ping"})" + "\n"
+        + R"({"jsonrpc":"2.0","id":18446744073709551616,"method":"ping"})" + "\n";
+    auto run = run_mcp_binary(binary, input);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    ASSERT_EQ(run.answers.size(), 3u) << run.output;
+    for (int i : { 0, 1 }) {
+        EXPECT_TRUE(run.answers[i]["id"].is_null());
+        EXPECT_EQ(run.answers[i]["error"]["code"], -32700);
+    }
+    EXPECT_NE(run.output.find(R"({"id":18446744073709551616,"jsonrpc":"2.0","result":{}})"), std::string::npos) << run.output;
 }
 
 } // namespace
