@@ -283,3 +283,77 @@ test('a version 3 drawing opens unbound; the tab limit and pristine reuse', asyn
     await app.screenshot('editor-lifecycle-tabs');
   });
 });
+
+/** The active drawing as the editor would save it (objects only), and the tab it belongs to. */
+function activeDrawing(app) {
+  return app.execute(`
+    const { shell } = window.__quillmarkEditor;
+    const tab = shell.tabs.active;
+    return {
+      objects: JSON.stringify(shell.engine.serializeCanvas().objects),
+      count: shell.engine.canvas.getObjects().length,
+      undo: shell.engine.undoDepth,
+      tab: tab && { id: tab.id, name: tab.name, path: tab.path, stamp: tab.stamp },
+      tabs: shell.tabs.tabs.length,
+    };`);
+}
+
+test('malformed drawings opened with Ctrl+O leave the open drawing and its tab alone; the editor keeps working', async (t) => {
+  const folder = tempFolder('quillmark-drawings-');
+  const saved = join(folder, 'saved.quillmark');
+  const valid = join(folder, 'valid.quillmark');
+  writeFileSync(saved, drawingText(4, 3));
+  writeFileSync(valid, drawingText(4, 2));
+  const doc = (objects, canvas = {}) => JSON.stringify({ version: 4, json: { version: '7.4.0', objects, ...canvas }, background: 'paper' });
+  const rect = { type: 'Rect', left: 10, top: 10, width: 40, height: 40, fill: '#9bc' };
+  const words = (length) => 'lorem ipsum dolor sit amet '.repeat(Math.ceil(length / 27)).slice(0, length);
+  const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
+  const bad = [
+    ['null-left', doc([{ ...rect, left: null }]), 'Error: Incomplete drawing'],
+    ['pattern', doc([{ type: 'Pattern', source: PNG, repeat: 'repeat' }, rect]), 'Error: Incomplete drawing'],
+    ['canvas-clip', doc([rect], { clipPath: { type: 'Foo' } }), 'Error: Incomplete drawing'],
+    ['object-clip', doc([{ ...rect, clipPath: { type: 'Foo' } }]), 'Error: Incomplete drawing'],
+    ['text-boxes', doc(Array.from({ length: 9_000 }, (_, i) => ({ type: 'Textbox', left: i, top: 0, width: 300, text: words(1_500) }))), 'Error: Document too large'],
+    ['megabyte-text', doc([{ type: 'Textbox', width: 300, text: words(1_000_000) }]), 'Error: Document too large'],
+    ['many-lines', doc([{ type: 'IText', text: 'line\n'.repeat(100_000) }]), 'Error: Document too large'],
+  ].map(([name, text, message]) => {
+    const path = join(folder, `${name}.quillmark`);
+    writeFileSync(path, text);
+    return { name, path, message };
+  });
+
+  await withApp(t, { appdata: appdataWith() }, async (app) => {
+    await waitState(app, (s) => s.tabs.join() === 'Untitled', 'a pristine drawing');
+    await focusPage(app);
+    app.scriptDialogs(saved);
+    await app.key('ctrl+o');
+    await waitState(app, (s) => s.tabs.join() === 'saved' && s.active?.path === saved, 'the saved drawing, bound');
+    const before = await activeDrawing(app);
+    assert.equal(before.count, 3);
+
+    for (const { name, path, message } of bad) {
+      // Each file's own message, not the one before it still showing.
+      await app.execute('window.__quillmarkEditor.shell.messages.hide()');
+      app.scriptDialogs(path);
+      const started = Date.now();
+      await app.key('ctrl+o');
+      const state = await waitState(app, (s) => s.message !== null && s.message.startsWith('Error:'), `the message for ${name}`);
+      console.log(`${name}: "${state.message}" after ${Date.now() - started} ms`);
+      assert.equal(state.message, message, name);
+      assert.deepEqual(await activeDrawing(app), before, `${name} left the open drawing and its tab alone`);
+    }
+
+    await app.execute('window.__quillmarkEditor.shell.messages.hide()');
+    app.scriptDialogs(valid);
+    await app.key('ctrl+o');
+    const opened = await waitState(app, (s) => s.tabs.join() === 'saved,valid' && s.active?.path === valid, 'the valid drawing in a new tab');
+    assert.equal(opened.message, null);
+    assert.equal((await activeDrawing(app)).count, 2);
+    await clickTab(app, 0);
+    await waitState(app, (s) => s.active?.path === saved, 'the first tab again');
+    const back = await activeDrawing(app);
+    assert.equal(back.objects, before.objects);
+    assert.deepEqual(back.tab, before.tab);
+    await app.screenshot('malformed-drawings');
+  });
+});
