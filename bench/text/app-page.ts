@@ -35,11 +35,13 @@ function floor(texts: string[]): number {
   return performance.now() - started;
 }
 
-export async function run(): Promise<TextFigure[]> {
+/** `only`: indices of the cases to run (all when empty). */
+export async function run(only: number[] = []): Promise<TextFigure[]> {
   const engine = (window as unknown as { __quillmarkEngine?: CanvasEngine }).__quillmarkEngine;
   if (!engine) throw new Error('the editor engine is not on the page');
   const figures: TextFigure[] = [];
-  for (const [name, make] of cases) {
+  for (const [index, [name, make]] of cases.entries()) {
+    if (only.length > 0 && !only.includes(index)) continue;
     const objects = make();
     const texts = objects.map((o) => o.text as string);
     const fileText = JSON.stringify({ version: 4, json: { version: '7.4.0', objects }, background: 'paper' });

@@ -89,7 +89,11 @@ export class EditorShell {
     });
     this.guard = new BusyGuard(this.queue, {
       booted: () => this.booted,
-      setBusy: (busy) => { this.layout.editor.inert = busy || !this.booted; },
+      setBusy: (busy) => {
+        this.layout.editor.inert = busy || !this.booted;
+        // An inert editor takes no pointer, so the page under it shows the wait.
+        document.documentElement.toggleAttribute('data-busy', busy && this.booted);
+      },
       report: (error) => this.report(error),
     });
     this.panels = new Panels(this.layout.editor, () => {
