@@ -19,10 +19,10 @@ const cases: [string, () => Record<string, unknown>[]][] = [
   ['9,000 boxes of 1,500 characters', () => Array.from({ length: 9_000 }, (_, i) => box(words(1_500), i))],
   ['one box of 1 MB', () => [box(words(1_000_000))]],
   ['one text of 100,000 lines', () => [itext('line\n'.repeat(100_000))]],
-  ['one text of 100,000 characters', () => [itext(words(100_000))]],
-  ['one text of 5,000 lines', () => [itext('a line of text\n'.repeat(4_999) + 'end')]],
-  ['1,000 boxes of 1,000 characters', () => Array.from({ length: 1_000 }, (_, i) => box(words(1_000), i))],
-  ['10 boxes of 100,000 characters', () => Array.from({ length: 10 }, (_, i) => box(words(100_000), i))],
+  ['one text of 20,000 characters', () => [itext(words(20_000))]],
+  ['one text of 2,000 lines', () => [itext('a line of text\n'.repeat(1_999) + 'end')]],
+  ['250 boxes of 1,000 characters', () => Array.from({ length: 250 }, (_, i) => box(words(1_000), i))],
+  ['1,000 boxes of 250 characters', () => Array.from({ length: 1_000 }, (_, i) => box(words(250), i))],
 ];
 
 function floor(texts: string[]): number {

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { Gradient, Path, Rect, StaticCanvas, type FabricObject } from 'fabric';
 import { readDrawingDocument, DocumentError } from './reader';
 import { driftpadFields } from './properties';
@@ -63,10 +63,10 @@ describe('readDrawingDocument: documents it refuses', () => {
     ['9,000 text boxes of 1,500 characters', () => Array.from({ length: 9_000 }, () => text(words(1_500)))],
     ['one text box of 1 MB', () => [text(words(1_000_000))]],
     ['one text of 100,000 lines', () => [text('line\n'.repeat(100_000), 'IText')]],
-    ['one text of 100,001 characters', () => [text(words(100_001), 'IText')]],
-    ['one text of 5,001 lines', () => [text('x\n'.repeat(5_000), 'IText')]],
-    ['eleven texts of 99,999 characters', () => Array.from({ length: 11 }, () => text(words(99_999)))],
-    ['too much text inside a group', () => [{ type: 'Group', objects: [text(words(100_001))] }]],
+    ['one text of 20,001 characters', () => [text(words(20_001), 'IText')]],
+    ['one text of 2,001 lines', () => [text('x\n'.repeat(2_000), 'IText')]],
+    ['thirteen texts of 19,999 characters', () => Array.from({ length: 13 }, () => text(words(19_999)))],
+    ['too much text inside a group', () => [{ type: 'Group', objects: [text(words(20_001))] }]],
   ])('refuses %s as too large before laying any of it out', async (_name, records) => {
     let laidOut = 0;
     const objects = records().map((record) => ({ ...record, get width() { laidOut += 1; return 300; } }));
@@ -75,17 +75,23 @@ describe('readDrawingDocument: documents it refuses', () => {
   });
 
   it('reads text up to the per-text limits', async () => {
-    const result = await readDrawingDocument(v4([text('x\n'.repeat(4_999) + 'x', 'IText'), text(words(20_000))]));
+    const result = await readDrawingDocument(v4([text('x\n'.repeat(1_999) + 'x', 'IText'), text(words(20_000))]));
     expect(result).toMatchObject({ partial: false, skipped: 0 });
-    expect((result.objects[0] as unknown as { textLines: string[] }).textLines).toHaveLength(5_000);
+    expect((result.objects[0] as unknown as { textLines: string[] }).textLines).toHaveLength(2_000);
   });
 
   it('hands the event loop back while it lays out many texts', async () => {
+    // Every record looks slow on this clock, so each one ends a slice.
+    let now = 0;
+    const clock = vi.spyOn(performance, 'now').mockImplementation(() => (now += 50));
     let ticks = 0;
-    const ticking = () => { ticks += 1; };
-    setTimeout(ticking, 0);
-    const result = await readDrawingDocument(v4(Array.from({ length: 300 }, () => text(words(100)))));
-    expect(result.objects).toHaveLength(300);
+    setTimeout(() => { ticks += 1; }, 0);
+    try {
+      const result = await readDrawingDocument(v4(Array.from({ length: 20 }, () => text(words(100)))));
+      expect(result.objects).toHaveLength(20);
+    } finally {
+      clock.mockRestore();
+    }
     expect(ticks).toBe(1);
   });
 

@@ -1,15 +1,15 @@
 /**
  * Text is the one part of a drawing whose cost grows with its content rather
  * than its record count: the object library lays out and keeps a box for
- * every character (about a microsecond and a hundred bytes each), and draws
- * every line of a text on each frame. These limits keep the worst document
- * they let through to a few seconds of layout, a few hundred megabytes and
- * frames the editor can still draw; anything beyond is refused before any
- * record is revived.
+ * every character (several microseconds and a hundred bytes each in the
+ * system web view), and draws every line of a text on each frame. These
+ * limits keep the worst document they let through to a few seconds of layout
+ * and frames the editor can still draw (bench/text); anything beyond is
+ * refused before any record is revived.
  */
-export const MAX_TEXT_CHARACTERS = 100_000;
-export const MAX_TEXT_LINES = 5_000;
-export const MAX_DOCUMENT_TEXT_CHARACTERS = 1_000_000;
+export const MAX_TEXT_CHARACTERS = 20_000;
+export const MAX_TEXT_LINES = 2_000;
+export const MAX_DOCUMENT_TEXT_CHARACTERS = 250_000;
 
 /** Nesting the safety walk allows anyway; deeper records fail there. */
 const MAX_NESTING = 40;
