@@ -324,7 +324,7 @@ test('malformed drawings opened with Ctrl+O leave the open drawing and its tab a
 
   await withApp(t, { appdata: appdataWith() }, async (app) => {
     await waitState(app, (s) => s.tabs.join() === 'Untitled', 'a pristine drawing');
-    await focusPage(app);
+    await app.activate(TITLE);
     app.scriptDialogs(saved);
     await app.key('ctrl+o');
     await waitState(app, (s) => s.tabs.join() === 'saved' && s.active?.path === saved, 'the saved drawing, bound');
