@@ -33,6 +33,9 @@ try {
         document_open_queue: () => [],
         open_settings: () => null,
         save_file: () => null,
+        workspace: () => [{ id: 'default', name: 'w', roots: ['/home/ana/Drawings'] }],
+        list_folder: () => [],
+        find_drawings: () => [],
       };
       window.webkit = { messageHandlers: {
         host: { postMessage: async ({ cmd, args }) => {
