@@ -41,9 +41,17 @@ function asEntry(value: unknown): RecentEntry | null {
 }
 
 export class RecentStore {
+  /** The list as last parsed, with the text it came from: thumbnails make it large. */
+  private parsed: { text: string | null; entries: RecentEntry[] } | null = null;
+
   constructor(private readonly store: Storage | null) {}
 
   recent(): RecentEntry[] {
+    let text: string | null = null;
+    try {
+      text = this.store?.getItem(RECENT_KEY) ?? null;
+    } catch { /* storage off */ }
+    if (this.parsed?.text === text) return this.parsed.entries.map((entry) => ({ ...entry }));
     const seen = new Set<string>();
     const entries: RecentEntry[] = [];
     for (const value of readArray(this.store, RECENT_KEY)) {
@@ -52,7 +60,8 @@ export class RecentStore {
       seen.add(entry.path);
       entries.push(entry);
     }
-    return entries.slice(0, RECENT_LIMIT);
+    this.parsed = { text, entries: entries.slice(0, RECENT_LIMIT) };
+    return this.parsed.entries.map((entry) => ({ ...entry }));
   }
 
   starred(): string[] {
