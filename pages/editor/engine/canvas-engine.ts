@@ -36,6 +36,7 @@ import {
 } from './view-math';
 import { ViewInput, type ViewInputTarget } from './view-input';
 import { PREVIEW_MIN_OBJECTS, SETTLE_DELAY_MS, ViewPreview } from './view-preview';
+import { AppendRender } from './append-render';
 import { UndoHistory } from './history';
 import { Clipboard, reidentifyRecords } from './clipboard';
 import { reorder, withLabelsAfterOwners, type StackMove } from './stacking';
@@ -142,7 +143,10 @@ export class CanvasEngine {
   private cursorOverride: string | null = null;
   private resizeObserver: ResizeObserver | null = null;
   private readonly preview: ViewPreview;
+  private readonly appendRender: AppendRender;
   private settleTimer: ReturnType<typeof setTimeout> | undefined;
+  /** Objects added by `append` whose undo state (the drawing without them) is not written yet. */
+  private deferredUndo: FabricObject[] | null = null;
 
   /** Page-wide: survives document loads and tab switches. */
   static readonly clipboard = new Clipboard();
@@ -161,6 +165,7 @@ export class CanvasEngine {
       width, height, enablePointerEvents: true, preserveObjectStacking: true, fireMiddleClick: true,
       renderOnAddRemove: false, selection: false, backgroundColor: '',
     });
+    this.appendRender = new AppendRender(this.canvas);
     this.preview = new ViewPreview(this.canvas);
     this.viewInput = new ViewInput(this.viewInputTarget());
     this.bindToolEvents();
@@ -173,6 +178,7 @@ export class CanvasEngine {
     this.viewInput.dispose();
     this.resizeObserver?.disconnect();
     clearTimeout(this.settleTimer);
+    this.deferredUndo = null;
     void this.canvas.dispose();
   }
 
@@ -191,8 +197,8 @@ export class CanvasEngine {
 
   get restoring(): boolean { return this.restoringDepth > 0; }
   get sceneRevision(): number { return this.revision; }
-  get undoDepth(): number { return this.history.undoDepth; }
-  get redoDepth(): number { return this.history.redoDepth; }
+  get undoDepth(): number { return this.history.undoDepth + (this.deferredUndo ? 1 : 0); }
+  get redoDepth(): number { return this.deferredUndo ? 0 : this.history.redoDepth; }
 
   private async whileRestoring<T>(work: () => Promise<T> | T): Promise<T> {
     this.restoringDepth += 1;
@@ -221,6 +227,7 @@ export class CanvasEngine {
     if (large && !this.preview.active && !pending) this.preview.begin(this.view);
     this.canvas.setViewportTransform([view.zoom, 0, 0, view.zoom, view.x, view.y]);
     if (this.preview.active) {
+      this.appendRender.invalidate();
       this.preview.draw(view);
       // Intermediate drag steps wait for the drag's end; completed steps
       // redraw once the wheel or zoom has been still for a moment.
@@ -378,6 +385,11 @@ export class CanvasEngine {
     window.dispatchEvent(new CustomEvent('driftpad:tool', { detail: { tool: this.toolName } }));
   }
 
+  /** For tools that drew on the scene's own context outside a render: the next render redraws everything. */
+  sceneDrawnOver(): void {
+    this.appendRender.invalidate();
+  }
+
   cancelTool(): void {
     this.activeTool()?.cancel?.(this);
   }
@@ -456,6 +468,7 @@ export class CanvasEngine {
       throw new Error(INCOMPLETE_DRAWING);
     }
     this.hooks.endNudgeBurst?.();
+    this.writeDeferredUndo();
     // Taken before the swap, kept only if the swap holds.
     const undoState = keepHistory && !this.restoring ? JSON.stringify(this.serializeCanvas()) : null;
     const previous = this.captureScene();
@@ -540,21 +553,55 @@ export class CanvasEngine {
   /** Records the state before an edit. */
   snapshot(): void {
     this.hooks.endNudgeBurst?.();
+    this.writeDeferredUndo();
     if (this.restoring) return;
     this.history.push(JSON.stringify(this.serializeCanvas()));
+  }
+
+  /**
+   * Adds objects on top of the drawing as one edit, drawn onto the scene as
+   * it is. Serialising a large drawing for undo costs more than a frame, so
+   * the state before them is written once they are on screen, or as soon as
+   * anything reads or changes the history.
+   */
+  append(objects: FabricObject[]): void {
+    this.hooks.endNudgeBurst?.();
+    this.writeDeferredUndo();
+    this.canvas.add(...objects);
+    if (!this.restoring) {
+      this.deferredUndo = objects;
+      requestAnimationFrame(() => setTimeout(() => this.writeDeferredUndo(), 0));
+    }
+    this.commit();
+  }
+
+  private writeDeferredUndo(): void {
+    const appended = this.deferredUndo;
+    if (!appended) return;
+    this.deferredUndo = null;
+    // The drawing before the append is the drawing now without those objects.
+    const exported = appended.map((object) => object.excludeFromExport);
+    for (const object of appended) object.excludeFromExport = true;
+    try {
+      this.history.push(JSON.stringify(this.serializeCanvas()));
+    } finally {
+      appended.forEach((object, i) => { object.excludeFromExport = exported[i]; });
+    }
   }
 
   /** Ends every edit: revision, identities, connectors, render, save notice. */
   commit(): void {
     this.revision += 1;
     this.relink();
-    this.canvas.requestRenderAll();
+    // An edit that only added objects on top draws just those.
+    if (!this.appendRender.requestAppend()) this.canvas.requestRenderAll();
     this.scheduleSave();
   }
 
   async undo(): Promise<void> {
     this.hooks.endNudgeBurst?.();
     if (this.restoring) return;
+    this.writeDeferredUndo();
     const state = this.history.undo(JSON.stringify(this.serializeCanvas()));
     if (state !== null) await this.restore(state);
   }
@@ -562,6 +609,7 @@ export class CanvasEngine {
   async redo(): Promise<void> {
     this.hooks.endNudgeBurst?.();
     if (this.restoring) return;
+    this.writeDeferredUndo();
     const state = this.history.redo(JSON.stringify(this.serializeCanvas()));
     if (state !== null) await this.restore(state);
   }

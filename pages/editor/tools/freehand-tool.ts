@@ -112,12 +112,30 @@ export function freehandTool(name: 'pen' | 'eraser'): Tool {
     activeStrokes.delete(engine);
   };
 
-  const clearPreview = (engine: CanvasEngine, stroke: BrushStroke) => {
+  /**
+   * Takes the preview down. The eraser's was drawn over the scene itself:
+   * putting back the scene as rendered lets a finished stroke be drawn on top
+   * alone. `redraw` false: the caller's commit renders next.
+   */
+  const clearPreview = (engine: CanvasEngine, stroke: BrushStroke, redraw = true) => {
     detachers.get(stroke)?.();
     detachers.delete(stroke);
+    const bitmap = sceneBitmaps.get(stroke);
     sceneBitmaps.delete(stroke);
+    if (stroke.kind === 'eraser') {
+      const ctx = engine.canvas.getContext();
+      if (bitmap && bitmap.width === ctx.canvas.width && bitmap.height === ctx.canvas.height) {
+        ctx.save();
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.globalCompositeOperation = 'copy';
+        ctx.drawImage(bitmap, 0, 0);
+        ctx.restore();
+      } else {
+        engine.sceneDrawnOver();
+      }
+    }
     if (!activeStrokes.has(engine)) engine.canvas.clearContext(engine.canvas.contextTop);
-    engine.canvas.requestRenderAll();
+    if (redraw) engine.canvas.requestRenderAll();
   };
 
   const abandon = (engine: CanvasEngine) => {
@@ -173,17 +191,16 @@ export function freehandTool(name: 'pen' | 'eraser'): Tool {
         objects = [];
       }
       // The preview stays up until the finished object replaces it.
-      clearPreview(engine, stroke);
+      clearPreview(engine, stroke, objects.length === 0);
       if (objects.length === 0) return;
       const token = engine.style.colorToken;
       for (const object of objects) {
         if (stroke.kind !== 'eraser' && token) driftpadFields(object).driftpadColorToken = token;
       }
-      // The drawing is untouched until now; taking the undo snapshot here
-      // spares the stroke's first frames a serialisation of the whole drawing.
-      engine.snapshot();
-      engine.canvas.add(...objects);
-      engine.commit();
+      // The drawing is untouched until now: its undo state is taken at the
+      // append, which spares the stroke's first frames a serialisation of the
+      // whole drawing.
+      engine.append(objects);
     },
     cancel: abandon,
     exit: abandon,
