@@ -42,11 +42,11 @@ export function drawing(count: number): unknown {
   return { version: 4, json: { version: '7.4.0', objects }, background: 'grid' };
 }
 
-const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+export const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
 // Frame time: from one animation frame to the next with one step in between,
 // so the redraw the step asks for is inside the interval.
-async function timed(frames: number, step: (i: number) => void): Promise<number[]> {
+export async function timed(frames: number, step: (i: number) => void): Promise<number[]> {
   const times: number[] = [];
   await frame();
   let last = performance.now();

@@ -3,6 +3,7 @@
 // a display: xvfb-run -a dbus-run-session node bench/<name>/run.mjs …).
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { bundleBenchModule } from './chromium-page.mjs';
+import { cpuNow } from './cpu-time.mjs';
 
 /** What the application picks outside automation: the GPU where the machine has a render node. */
 export const rendering = process.env.QUILLMARK_RENDERING
@@ -10,21 +11,32 @@ export const rendering = process.env.QUILLMARK_RENDERING
 
 /**
  * Starts the application painted as it would be here, loads `entry` (an IIFE
- * defining `globalName`) into its editor page and returns
- * {where, result} of `globalName.run(...args)`.
+ * defining `globalName`) into its editor page and hands `work` a session:
+ * `call(name, ...args)` runs `globalName[name](...args)` in the page,
+ * `cpu()` reads the application's on-CPU milliseconds so far (cpu-time.mjs),
+ * `where` describes the surface. Returns what `work` returns.
  */
-export async function runInApplication(entry, globalName, args) {
+export async function withApplication(entry, globalName, work) {
   const { App } = await import('../../tests/e2e/lib/app.mjs');
   const bundle = await bundleBenchModule(entry, globalName);
   const app = await App.start({ env: { QUILLMARK_RENDERING: rendering } });
   try {
     await app.setScriptTimeout(15 * 60_000);
     const size = await app.execute('const c = window.__quillmarkEngine.canvas; return [c.width, c.height, devicePixelRatio]');
-    const result = await app.execute(`${readFileSync(bundle.file, 'utf8')}\nreturn ${globalName}.run(...arguments);`, args);
+    await app.execute(`${readFileSync(bundle.file, 'utf8')}\nwindow.${globalName} = ${globalName}; return true;`);
     const where = `the application's editor page (WebKitGTK, painted on the ${rendering.toUpperCase()}), canvas ${size[0]}x${size[1]}, dpr ${size[2]}`;
-    return { where, result };
+    return await work({
+      where,
+      call: (name, ...args) => app.execute(`return window.${globalName}[arguments[0]](...arguments[1]);`, [name, args]),
+      cpu: () => cpuNow(app.driver.pid),
+    });
   } finally {
     await app.stop();
     bundle.cleanup();
   }
+}
+
+/** One call of `globalName.run(...args)` in the application's editor page: {where, result}. */
+export function runInApplication(entry, globalName, args) {
+  return withApplication(entry, globalName, async ({ where, call }) => ({ where, result: await call('run', ...args) }));
 }
