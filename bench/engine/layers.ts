@@ -4,6 +4,7 @@
 // around each step.
 import type { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
 import { drawing, frame, timed } from './figures';
+import { floorFrames } from '../lib/floor-page';
 
 const engine = (): CanvasEngine => {
   const found = (window as unknown as { __quillmarkEngine?: CanvasEngine }).__quillmarkEngine;
@@ -23,15 +24,15 @@ const HIDDEN: Record<Exclude<Step, 'bare canvas'>, string> = {
 };
 
 let style: HTMLStyleElement | null = null;
-let bare: HTMLCanvasElement | null = null;
 
-function rulersShown(): boolean {
-  const ruler = document.querySelector<HTMLElement>('.ruler');
-  return !!ruler && ruler.offsetParent !== null && !ruler.hidden;
-}
+const rulersShown = (): boolean => document.querySelector('.ruler') !== null;
 
+/** The rulers' shortcut, as the page's key handling receives it. */
 function toggleRulers(): void {
-  document.dispatchEvent(new KeyboardEvent('keydown', { key: 'R', code: 'KeyR', ctrlKey: true, shiftKey: true, bubbles: true, cancelable: true }));
+  for (const key of ['R', 'r']) {
+    if (rulersShown()) return;
+    window.dispatchEvent(new KeyboardEvent('keydown', { key, code: 'KeyR', ctrlKey: true, shiftKey: true, bubbles: true, cancelable: true }));
+  }
 }
 
 /** Loads a drawing of `count` objects, all in view, rulers on. */
@@ -41,42 +42,16 @@ export async function prepare(count: number): Promise<boolean> {
   e.fitContent(Math.min(205, 0.28 * Math.min(e.canvas.width, e.canvas.height)));
   e.settleView();
   e.canvas.renderAll();
-  if (!rulersShown()) toggleRulers();
+  toggleRulers();
   await frame();
   return rulersShown();
 }
 
-/** A full-window canvas over everything, painted every frame with a tile pattern moved by the frame: the web view's own floor. */
-async function bareFrames(frames: number): Promise<number[]> {
-  bare = document.createElement('canvas');
-  bare.width = window.innerWidth;
-  bare.height = window.innerHeight;
-  bare.style.cssText = 'position:fixed;inset:0;z-index:2147483647';
-  document.body.append(bare);
-  const tile = document.createElement('canvas');
-  tile.width = tile.height = 24;
-  const t = tile.getContext('2d')!;
-  t.fillStyle = '#fbfbfc';
-  t.fillRect(0, 0, 24, 24);
-  t.fillStyle = '#c9cdd2';
-  t.fillRect(11, 11, 2, 2);
-  const ctx = bare.getContext('2d')!;
-  const pattern = ctx.createPattern(tile, 'repeat')!;
-  return timed(frames, (i) => {
-    const d = i % 60 < 30 ? i % 60 : 60 - (i % 60);
-    pattern.setTransform(new DOMMatrix([1, 0, 0, 1, d * 6, d * 3]));
-    ctx.fillStyle = pattern;
-    ctx.fillRect(0, 0, bare!.width, bare!.height);
-  });
-}
-
 /** Pans `frames` frames with the layers of `step` shown; returns the frame times. */
-export async function run(step: Step, frames: number): Promise<number[]> {
-  if (step === 'bare canvas') return bareFrames(frames);
-  bare?.remove();
-  bare = null;
+export async function step(name: Step, frames: number): Promise<number[]> {
+  if (name === 'bare canvas') return floorFrames(frames);
   style ??= document.head.appendChild(document.createElement('style'));
-  style.textContent = HIDDEN[step];
+  style.textContent = HIDDEN[name];
   const e = engine();
   await frame();
   const times = await timed(frames, (i) => {
@@ -91,6 +66,4 @@ export async function run(step: Step, frames: number): Promise<number[]> {
 export function restore(): void {
   style?.remove();
   style = null;
-  bare?.remove();
-  bare = null;
 }

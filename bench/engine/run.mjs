@@ -9,7 +9,8 @@
 // Usage: node bench/engine/run.mjs [--chromium [--profile]] [--frames N] [--counts 1000,10000]
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { runInApplication } from '../lib/app-page.mjs';
+import { withApplication } from '../lib/app-page.mjs';
+import { cpuSince } from '../lib/cpu-time.mjs';
 import { arg, openBenchPage, percentile as pct, printProfile } from '../lib/chromium-page.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -30,19 +31,64 @@ async function inChromium() {
   }
 }
 
-async function inApplication() {
-  const { where, result } = await runInApplication(join(here, 'app-page.ts'), 'EngineBench', [counts, frames]);
-  if (!Array.isArray(result)) throw new Error(`the page answered ${JSON.stringify(result).slice(0, 500)}`);
-  return { where, results: result };
+/** Frame times of `work` with the application's CPU time per frame beside them. */
+async function timedWithCpu(cpu, frames, work) {
+  const before = cpu();
+  const times = await work();
+  const spent = cpuSince(before, cpu());
+  return { times, perFrame: Object.fromEntries(Object.entries(spent).map(([k, v]) => [k, v / frames])) };
 }
 
-const { where, results } = process.argv.includes('--chromium') ? await inChromium() : await inApplication();
 const f = (v) => v.toFixed(2).padStart(9);
-console.log(`engine bench: ${frames} frames each (frame = one animation frame to the next), whole drawing in view; ${where}`);
-console.log('objects      load  pan p50  pan p95 zoom p50 zoom p95   settle  repaint p50/p95  (ms; targets: load < 1500, pan p95 < 16.7)');
-for (const r of results) {
-  console.log(
-    String(r.objects).padStart(7) + f(r.loadMs) + f(pct(r.panMs, 0.5)) + f(pct(r.panMs, 0.95)) +
-      f(pct(r.zoomMs, 0.5)) + f(pct(r.zoomMs, 0.95)) + f(r.settleMs) + f(pct(r.repaintMs, 0.5)) + f(pct(r.repaintMs, 0.95)),
-  );
+const cpuColumns = 'CPU ms per frame: page = web process main thread, web = all of it, ui = UI process and the rest, x = X server';
+const cpuCells = (c) => `${f(c.page)}${f(c.web)}${f(c.ui)}${f(c.x)}`;
+
+function printFigures(where, results) {
+  console.log(`engine bench: ${frames} frames each (frame = one animation frame to the next), whole drawing in view; ${where}`);
+  console.log('objects      load  pan p50  pan p95 zoom p50 zoom p95   settle  repaint p50/p95  (ms; targets: load < 1500, pan p95 < 16.7)');
+  for (const r of results) {
+    console.log(
+      String(r.objects).padStart(7) + f(r.loadMs) + f(pct(r.panMs, 0.5)) + f(pct(r.panMs, 0.95)) +
+        f(pct(r.zoomMs, 0.5)) + f(pct(r.zoomMs, 0.95)) + f(r.settleMs) + f(pct(r.repaintMs, 0.5)) + f(pct(r.repaintMs, 0.95)),
+    );
+  }
+}
+
+async function inApplication() {
+  await withApplication(join(here, 'app-page.ts'), 'EngineBench', async ({ where, call, cpu }) => {
+    // The floor first and last: the machine's load drifts during a run.
+    const floorBefore = await timedWithCpu(cpu, frames, () => call('floor', frames));
+    const results = await call('run', counts, frames);
+    if (!Array.isArray(results)) throw new Error(`the page answered ${JSON.stringify(results).slice(0, 500)}`);
+    const floorAfter = await timedWithCpu(cpu, frames, () => call('floor', frames));
+    printFigures(where, results);
+    console.log('');
+    console.log(`bare floor page (the same web view with the editor taken off, a full-window canvas repainted every frame): ${cpuColumns}`);
+    console.log('               p50      p95     page      web       ui        x');
+    for (const [name, r] of [['before', floorBefore], ['after', floorAfter]]) {
+      console.log(name.padEnd(7) + f(pct(r.times, 0.5)) + f(pct(r.times, 0.95)) + cpuCells(r.perFrame));
+    }
+    const floor = Math.min(pct(floorBefore.times, 0.5), pct(floorAfter.times, 0.5));
+    const repaint = Math.min(...results.map((r) => pct(r.repaintMs, 0.5)));
+    console.log(`editor repaint floor p50 / bare floor p50: ${(repaint / floor).toFixed(2)}x (target within 1.2x)`);
+    console.log('');
+    console.log(`panning with the editor's layers added one at a time over the bare canvas (${frames} frames each): ${cpuColumns}`);
+    for (const count of counts) {
+      const rulers = await call('prepare', count);
+      console.log(`${count} objects${rulers ? '' : ' (rulers could not be shown)'}`);
+      console.log('step                     p50      p95     page      web       ui        x');
+      for (const step of ['bare canvas', 'engine canvases', '+ paper', '+ rulers', '+ floating chrome']) {
+        const r = await timedWithCpu(cpu, frames, () => call('step', step, frames));
+        console.log(step.padEnd(19) + f(pct(r.times, 0.5)) + f(pct(r.times, 0.95)) + cpuCells(r.perFrame));
+      }
+      await call('restore');
+    }
+  });
+}
+
+if (process.argv.includes('--chromium')) {
+  const { where, results } = await inChromium();
+  printFigures(where, results);
+} else {
+  await inApplication();
 }

@@ -3,6 +3,8 @@ import type { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
 import type { StrokeKind } from '../../pages/editor/brushes/index';
 import { run as runInk } from './page';
 
+export { floorFrames as floor } from '../lib/floor-page';
+
 const round = (values: number[]) => values.map((v) => Math.round(v * 100) / 100);
 
 export async function run(kinds: StrokeKind[], points: number, objects: number): ReturnType<typeof runInk> {

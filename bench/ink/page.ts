@@ -3,7 +3,6 @@
 // per display frame, as the browser delivers them), so every frame does what
 // the running editor does: the library's event handling, the freehand tool's
 // sampling and its once-per-frame preview.
-import { Path, Rect } from 'fabric';
 import { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
 import { installTools } from '../../pages/editor/tools/index';
 import type { StrokeKind } from '../../pages/editor/brushes/index';
@@ -33,8 +32,30 @@ const seeded = grainSequence;
 let sceneRenderMs = 0;
 let snapshotMs = 0;
 
+/**
+ * The bench's scene as a drawing: half stroked rectangles, half short
+ * strokes, spread over the canvas. It is read by the editor's own reader, so
+ * the objects are the editor's own (a second copy of the object library in
+ * the bench bundle would bring the library's defaults, not the editor's).
+ */
+export function sceneDocument(width: number, height: number, objects: number): unknown {
+  const random = seeded(42);
+  const records = [];
+  for (let i = 0; i < objects; i++) {
+    const x = random() * width;
+    const y = random() * height;
+    if (i % 2 === 0) {
+      records.push({ type: 'Rect', originX: 'left', originY: 'top', left: x, top: y, width: 8 + random() * 30, height: 8 + random() * 30, fill: '', stroke: '#4f84a0', strokeWidth: 2 });
+    } else {
+      records.push({ type: 'Path', path: [['M', x, y], ['Q', x + 10, y + random() * 20, x + 20, y + 5], ['L', x + 30, y + 10]],
+        fill: null, stroke: '#252c2a', strokeWidth: 3, strokeLineCap: 'round' });
+    }
+  }
+  return { version: 4, json: { version: '7.4.0', objects: records }, background: 'paper' };
+}
+
 /** A bare full-size engine with the tools, or the running editor's own when given. */
-function setup(width: number, height: number, objects: number, editor?: CanvasEngine): CanvasEngine {
+async function setup(width: number, height: number, objects: number, editor?: CanvasEngine): Promise<CanvasEngine> {
   let engine = editor;
   if (!engine) {
     const paper = document.createElement('div');
@@ -45,23 +66,11 @@ function setup(width: number, height: number, objects: number, editor?: CanvasEn
     engine = new CanvasEngine({ canvasElement: element, paperElement: paper, tool: 'select' });
     installTools(engine);
   }
-  const random = seeded(42);
-  const shapes = [];
-  for (let i = 0; i < objects; i++) {
-    const x = random() * width;
-    const y = random() * height;
-    if (i % 2 === 0) {
-      shapes.push(new Rect({ left: x, top: y, width: 8 + random() * 30, height: 8 + random() * 30, fill: '', stroke: '#4f84a0', strokeWidth: 2 }));
-    } else {
-      const d = `M ${x} ${y} Q ${x + 10} ${y + random() * 20} ${x + 20} ${y + 5} L ${x + 30} ${y + 10}`;
-      shapes.push(new Path(d, { fill: null as never, stroke: '#252c2a', strokeWidth: 3, strokeLineCap: 'round' }));
-    }
-  }
-  engine.canvas.add(...shapes);
+  await engine.replaceDocument(sceneDocument(width, height, objects));
   const t0 = performance.now();
   engine.canvas.renderAll();
   sceneRenderMs = performance.now() - t0;
-  // Part of every finish: the undo snapshot before the stroke's object is added.
+  // Part of every finish: the undo state of the drawing before the stroke.
   const t1 = performance.now();
   engine.snapshot();
   snapshotMs = performance.now() - t1;
@@ -131,7 +140,7 @@ export async function run(
   kinds: StrokeKind[], points: number, objects: number, editor?: CanvasEngine,
 ): Promise<{ sceneRenderMs: number; snapshotMs: number; brushes: BrushFigures[] }> {
   const size = editor ? { width: editor.canvas.width, height: editor.canvas.height } : { width: 1280, height: 720 };
-  const engine = setup(size.width, size.height, objects, editor);
+  const engine = await setup(size.width, size.height, objects, editor);
   await nextFrame();
   const brushes: BrushFigures[] = [];
   for (const kind of kinds) brushes.push(await drawStroke(engine, kind, points));

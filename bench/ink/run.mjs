@@ -1,13 +1,13 @@
 // Ink benchmark: with 5,000 objects on the canvas, per-move processing time,
 // frame times (p50/p95) and the time to finish a 500-point stroke into its
 // object, for each brush, through the editor's own engine and tools: in
-// Debian's Chromium on a bare canvas, or with --app in the running
+// Debian's Chromium on a bare canvas, and with --app also in the running
 // application's editor page (its own web engine; needs a display:
 // xvfb-run -a dbus-run-session node bench/ink/run.mjs --app).
 // Usage: node bench/ink/run.mjs [--app] [--points N] [--brushes a,b] [--profile]
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { runInApplication } from '../lib/app-page.mjs';
+import { withApplication } from '../lib/app-page.mjs';
 import { arg, openBenchPage, percentile as pct, printProfile } from '../lib/chromium-page.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -29,21 +29,39 @@ async function inChromium() {
 }
 
 async function inApplication() {
-  const { where, result } = await runInApplication(join(here, 'app-page.ts'), 'InkBench', [kinds, points, objects]);
-  if (!result?.brushes) throw new Error(`the page answered ${JSON.stringify(result).slice(0, 500)}`);
-  return { where, ...result };
+  return withApplication(join(here, 'app-page.ts'), 'InkBench', async ({ where, call }) => {
+    const floor = await call('floor', 120);
+    const result = await call('run', kinds, points, objects);
+    if (!result?.brushes) throw new Error(`the page answered ${JSON.stringify(result).slice(0, 500)}`);
+    return { where, floor, ...result };
+  });
 }
 
-const { where, sceneRenderMs, snapshotMs, brushes: results } = process.argv.includes('--app') ? await inApplication() : await inChromium();
-const f = (v) => v.toFixed(2).padStart(9);
-console.log(`ink bench: ${points}-point pen stroke per brush, one move per frame, ${objects} objects; ${where}`);
-console.log(`one full render of the scene: ${sceneRenderMs.toFixed(1)} ms; one undo snapshot: ${snapshotMs.toFixed(1)} ms`);
-console.log('frame = display frame to display frame; work = main-thread time in the frame up to after the preview');
-console.log('brush         down move p50 move p95 frame p50 frame p95 work p50 work p95    finish  +render  (ms; target frame p95 < 16.7)');
-for (const r of results) {
-  console.log(
-    r.kind.padEnd(10) + f(r.downMs) + f(pct(r.moveMs, 0.5)) + f(pct(r.moveMs, 0.95)) + ' ' +
-      f(pct(r.frameMs, 0.5)) + f(pct(r.frameMs, 0.95)) + f(pct(r.workMs, 0.5)) + f(pct(r.workMs, 0.95)) +
-      '  ' + f(r.finishMs) + f(r.finishRenderMs),
-  );
+function print({ where, sceneRenderMs, snapshotMs, brushes }) {
+  const f = (v) => v.toFixed(2).padStart(9);
+  console.log(`ink bench: ${points}-point pen stroke per brush, one move per frame, ${objects} objects; ${where}`);
+  console.log(`one full render of the scene: ${sceneRenderMs.toFixed(1)} ms; one undo snapshot: ${snapshotMs.toFixed(1)} ms`);
+  console.log('frame = display frame to display frame; work = main-thread time in the frame up to after the preview');
+  console.log('finish = pen up to the object added; +render = pen up to the object drawn (targets: frame p95 < 16.7, +render < 50)');
+  console.log('brush         down move p50 move p95 frame p50 frame p95 work p50 work p95    finish  +render');
+  for (const r of brushes) {
+    console.log(
+      r.kind.padEnd(10) + f(r.downMs) + f(pct(r.moveMs, 0.5)) + f(pct(r.moveMs, 0.95)) + ' ' +
+        f(pct(r.frameMs, 0.5)) + f(pct(r.frameMs, 0.95)) + f(pct(r.workMs, 0.5)) + f(pct(r.workMs, 0.95)) +
+        '  ' + f(r.finishMs) + f(r.finishRenderMs),
+    );
+  }
+}
+
+// --app also runs Chromium first, so the two engines' figures come from one sitting.
+const chromium = await inChromium();
+print(chromium);
+if (process.argv.includes('--app')) {
+  const app = await inApplication();
+  console.log('');
+  print(app);
+  console.log(`bare floor page in the same web view (editor off, a full-window canvas repainted every frame): ` +
+    `frame p50 ${pct(app.floor, 0.5).toFixed(2)}, p95 ${pct(app.floor, 0.95).toFixed(2)} ms`);
+  console.log(`\nfull render of the scene: application ${app.sceneRenderMs.toFixed(1)} ms, Chromium ${chromium.sceneRenderMs.toFixed(1)} ms ` +
+    `(${(app.sceneRenderMs / chromium.sceneRenderMs).toFixed(2)}x; target within 3x)`);
 }
