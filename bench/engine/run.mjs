@@ -58,8 +58,13 @@ async function inApplication() {
   await withApplication(join(here, 'app-page.ts'), 'EngineBench', async ({ where, call, cpu }) => {
     // The floor first and last: the machine's load drifts during a run.
     const floorBefore = await timedWithCpu(cpu, frames, () => call('floor', frames));
-    const results = await call('run', counts, frames);
-    if (!Array.isArray(results)) throw new Error(`the page answered ${JSON.stringify(results).slice(0, 500)}`);
+    // One call per drawing size: the driver gives up on a call after five minutes.
+    const results = [];
+    for (const count of counts) {
+      const answer = await call('run', [count], frames);
+      if (!Array.isArray(answer)) throw new Error(`the page answered ${JSON.stringify(answer).slice(0, 500)}`);
+      results.push(...answer);
+    }
     const floorAfter = await timedWithCpu(cpu, frames, () => call('floor', frames));
     printFigures(where, results);
     console.log('');

@@ -10,6 +10,25 @@ export const rendering = process.env.QUILLMARK_RENDERING
   ?? (existsSync('/dev/dri') && readdirSync('/dev/dri').some((name) => name.startsWith('renderD')) ? 'gpu' : 'cpu');
 
 /**
+ * Runs `globalName[name](...args)` in the page and waits for its answer by
+ * asking every two seconds: the driver gives up on one request after five
+ * minutes, which a loaded machine can exceed. A question is a short script
+ * on the page's main thread, one in many frames.
+ */
+async function callInPage(app, globalName, name, args) {
+  await app.execute(`window.__benchAnswer = null;
+    Promise.resolve().then(() => window.${globalName}[arguments[0]](...arguments[1]))
+      .then((value) => { window.__benchAnswer = { value }; }, (error) => { window.__benchAnswer = { error: `${error}\n${error?.stack ?? ""}` }; });
+    return true;`, [name, args]);
+  for (;;) {
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    const answer = await app.execute('return window.__benchAnswer;');
+    if (answer?.error) throw new Error(`${globalName}.${name}: ${answer.error}`);
+    if (answer) return answer.value ?? null;
+  }
+}
+
+/**
  * Starts the application painted as it would be here, loads `entry` (an IIFE
  * defining `globalName`) into its editor page and hands `work` a session:
  * `call(name, ...args)` runs `globalName[name](...args)` in the page,
@@ -27,7 +46,7 @@ export async function withApplication(entry, globalName, work) {
     const where = `the application's editor page (WebKitGTK, painted on the ${rendering.toUpperCase()}), canvas ${size[0]}x${size[1]}, dpr ${size[2]}`;
     return await work({
       where,
-      call: (name, ...args) => app.execute(`return window.${globalName}[arguments[0]](...arguments[1]);`, [name, args]),
+      call: (name, ...args) => callInPage(app, globalName, name, args),
       cpu: () => cpuNow(app.driver.pid),
     });
   } finally {
