@@ -11,6 +11,7 @@ APT_PACKAGES=(
   xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool x11-utils
   chromium fonts-noto-core fonts-noto-cjk
   librsvg2-bin xclip
+  clang libclang-rt-dev
 )
 command -v node >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)
 

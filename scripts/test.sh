@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: host (CTest), pages (Vitest in Node and
-# Chromium), the MCP client test, and the end-to-end suite in the real application
-# under Xvfb. Runs every suite, then fails if any failed.
+# Sets up, builds and runs every test: host (CTest, then again under sanitizers), a
+# short run of every fuzz target, pages (Vitest in Node and Chromium), the MCP client
+# test, and the end-to-end suite in the real application under Xvfb. Runs every suite,
+# then fails if any failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -17,6 +18,9 @@ suite() {
 }
 
 suite host ctest --test-dir build --output-on-failure -j2
+# The same host tests, and each fuzz target over its seeds, under ASan + UBSan.
+suite sanitizers bash -c 'bash scripts/sanitize.sh && ctest --test-dir build-sanitize --output-on-failure -j2'
+suite fuzz bash bench/fuzz/run.sh --seconds 20
 suite pages bash -c 'cd pages && npx vitest run'
 for folder in tests/*/; do
   if [ -f "$folder/package.json" ] && grep -q '"test"' "$folder/package.json"; then

@@ -3,8 +3,10 @@
 #include "support/json_parse.h"
 
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 namespace quillmark::shell {
 
@@ -16,6 +18,8 @@ struct GtkWindows::Entry {
     bool intercept_close { false };
     // The window's background rule, removed with the window so reopening adds no more.
     GtkCssProvider* background { nullptr };
+    // Monotonic times (µs) of the page's recent reloads after its web process ended.
+    std::vector<gint64> crash_reloads;
 };
 
 namespace {
@@ -28,7 +32,9 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, app::Comma
         webkit_script_message_reply_return_error_message(reply, result.error().message.c_str());
         return;
     }
-    auto text = result.value().dump();
+    // A path with bytes that are not UTF-8 must not take the window down: such bytes
+    // reach the page as U+FFFD.
+    auto text = result.value().dump(-1, ' ', false, Json::error_handler_t::replace);
     JSCValue* value = jsc_value_new_from_json(context, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
@@ -198,6 +204,24 @@ Result<void> GtkWindows::create(app::WindowSpec const& spec)
         gtk_widget_add_controller(view_widget, GTK_EVENT_CONTROLLER(drop));
     }
 
+    g_signal_connect(entry->view, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, Entry* entry) {
+            if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+                return;
+            // A page that dies again at once would reload forever: three times a minute at most.
+            auto now = g_get_monotonic_time();
+            std::erase_if(entry->crash_reloads, [now](gint64 at) { return now - at > 60 * G_USEC_PER_SEC; });
+            bool reload = entry->crash_reloads.size() < 3;
+            std::fprintf(stderr, "[Quillmark] the page of the '%s' window ended (%s)%s\n", entry->label.c_str(),
+                reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "crashed",
+                reload ? "; loading it again" : "; it ended too often to load it again");
+            if (!reload)
+                return;
+            // The editor's boot brings unsaved work back from the recovery draft.
+            entry->crash_reloads.push_back(now);
+            webkit_web_view_reload(view);
+        }),
+        entry.get());
     g_signal_connect(entry->window, "close-request",
         G_CALLBACK(+[](GtkWindow*, Entry* entry) -> gboolean {
             if (!entry->intercept_close)
@@ -307,7 +331,7 @@ void GtkWindows::emit(std::string const& label, std::string const& event, app::J
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "event", "s", event.c_str());
-    g_variant_dict_insert(&arguments, "payload", "s", payload.dump().c_str());
+    g_variant_dict_insert(&arguments, "payload", "s", payload.dump(-1, ' ', false, app::Json::error_handler_t::replace).c_str());
     webkit_web_view_call_async_javascript_function(view,
         "const host = window.__quillmarkHost; if (host) host.dispatch(event, JSON.parse(payload));", -1,
         g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);

@@ -145,7 +145,12 @@ Result<AppSettings> load_settings(std::filesystem::path const& data_folder)
     text << stream.rdbuf();
     if (stream.bad())
         return Error::from(support::system_error_text());
-    auto record = support::parse_json_or_discarded<json>(text.str());
+    return parse_settings(text.str());
+}
+
+Result<AppSettings> parse_settings(std::string_view text)
+{
+    auto record = support::parse_json_or_discarded<json>(text);
     if (record.is_discarded())
         return Error::from("settings.json is not valid JSON");
     auto settings = TRY(settings_from_json(record));

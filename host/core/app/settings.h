@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace quillmark::app {
 
@@ -37,6 +38,9 @@ AppSettings normalise(AppSettings);
 
 // The stored text: two-space indentation, members in their fixed order, no trailing newline.
 std::string serialise_settings(AppSettings const&);
+
+// The file's text to its record, with the paper-name rule applied as on load.
+Result<AppSettings> parse_settings(std::string_view text);
 
 // Missing file → defaults, nothing written. The paper-name rule applies on load.
 Result<AppSettings> load_settings(std::filesystem::path const& data_folder);

@@ -7,6 +7,8 @@
 #include "support/crypto.h"
 #include "support/json_parse.h"
 
+#include <cctype>
+
 namespace quillmark::mcp {
 
 using Json = nlohmann::json;
@@ -27,6 +29,57 @@ bool is_authorized(std::vector<std::string> const& values, std::string_view expe
     return authorized;
 }
 
+bool is_authorization_name(std::string_view name)
+{
+    constexpr std::string_view wanted = "authorization";
+    if (name.size() != wanted.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(name[i])) != wanted[i])
+            return false;
+    }
+    return true;
+}
+
+std::string_view trim_optional_white_space(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+}
+
+BridgeRequest scan_request_head(std::string_view head)
+{
+    BridgeRequest request;
+    request.body.reset();
+    bool first = true;
+    while (!head.empty()) {
+        auto end = head.find('\n');
+        auto line = head.substr(0, end);
+        head = end == std::string_view::npos ? std::string_view {} : head.substr(end + 1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (first) {
+            first = false;
+            auto space = line.find(' ');
+            request.method = std::string(line.substr(0, space));
+            if (space != std::string_view::npos) {
+                auto rest = line.substr(space + 1);
+                request.target = std::string(rest.substr(0, rest.find(' ')));
+            }
+            continue;
+        }
+        if (line.empty())
+            break;
+        auto colon = line.find(':');
+        if (colon != std::string_view::npos && is_authorization_name(line.substr(0, colon)))
+            request.authorization.emplace_back(trim_optional_white_space(line.substr(colon + 1)));
+    }
+    return request;
 }
 
 BridgeAnswer answer_bridge_request(BridgeRequest const& request, bool running, std::string_view expected_authorization, ToolRunner const& run_tool)
@@ -35,12 +88,12 @@ BridgeAnswer answer_bridge_request(BridgeRequest const& request, bool running, s
         return { 503, {} };
     if (!is_authorized(request.authorization, expected_authorization) || request.method != "POST" || request.target != "/rpc")
         return json_answer(403, { { "error", "Forbidden" } });
-    if (!is_valid_utf8(request.body))
+    if (!request.body || !is_valid_utf8(*request.body))
         return json_answer(400, { { "error", "Invalid body" } });
 
     Json message;
     try {
-        message = support::parse_json(request.body);
+        message = support::parse_json(*request.body);
     } catch (Json::exception const& error) {
         return json_answer(400, { { "error", std::string("Invalid JSON: ") + error.what() } });
     }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@ struct BridgeRequest {
     std::string method;                          // "POST", "GET", …
     std::string target;                          // path and query as sent
     std::vector<std::string> authorization;      // values of every Authorization header
-    std::string body;
+    std::optional<std::string> body;             // absent: not all of it arrived, or past the size cap
 };
 
 struct BridgeAnswer {
@@ -25,6 +26,11 @@ struct BridgeAnswer {
 };
 
 using ToolRunner = std::function<Result<nlohmann::json>(std::string const& name, nlohmann::json const& arguments)>;
+
+// The request line and Authorization values of a head the HTTP parser refused (a
+// Content-Length it cannot represent, a head cut short), so that request still gets
+// its answer. The body stays absent.
+BridgeRequest scan_request_head(std::string_view head);
 
 // The whole request matrix of the bridge, apart from the sockets. `running` is the
 // bridge's flag when the request was taken.

@@ -3,6 +3,8 @@
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -21,31 +23,72 @@ using boost::system::error_code;
 namespace {
 
 constexpr std::uint64_t body_limit = 64ull * 1024 * 1024;
-constexpr auto read_timeout = std::chrono::seconds(30);
+constexpr std::size_t head_limit = 16 * 1024;
 constexpr auto write_timeout = std::chrono::seconds(30);
+constexpr auto drain_time_limit = std::chrono::seconds(2);
+constexpr std::size_t drain_byte_limit = 1024 * 1024;
 
+// One request, one answer, then close. Every request that reaches the server is
+// answered, whatever it is missing: a head the parser refuses, a body cut short by a
+// half-close or the read timeout, a declared length past the cap. The timer cancels a
+// read rather than closing the socket, so the answer can still go out.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, std::shared_ptr<BridgeServer::Handler const> handler)
-        : m_stream(std::move(socket))
+    Session(tcp::socket socket, std::shared_ptr<BridgeServer::Handler const> handler, std::chrono::milliseconds read_timeout)
+        : m_socket(std::move(socket))
+        , m_timer(m_socket.get_executor())
         , m_handler(std::move(handler))
+        , m_read_timeout(read_timeout)
     {
     }
 
     void run()
     {
-        m_parser.emplace();
-        m_parser->body_limit(body_limit);
-        m_stream.expires_after(read_timeout);
-        http::async_read(m_stream, m_buffer, *m_parser,
-            [self = shared_from_this()](error_code error, std::size_t) { self->on_read(error); });
+        arm_timer(m_read_timeout);
+        asio::async_read_until(m_socket, asio::dynamic_buffer(m_received, head_limit), "\r\n\r\n",
+            [self = shared_from_this()](error_code error, std::size_t head_size) { self->on_head(error, head_size); });
     }
 
 private:
-    void on_read(error_code error)
+    void arm_timer(std::chrono::milliseconds timeout)
     {
-        if (error)
+        m_timer.expires_after(timeout);
+        m_timer.async_wait([weak = weak_from_this()](error_code error) {
+            if (error)
+                return;
+            if (auto self = weak.lock()) {
+                error_code ignored;
+                self->m_socket.cancel(ignored);
+            }
+        });
+    }
+
+    void on_head(error_code error, std::size_t head_size)
+    {
+        if (error) {
+            // Cut short, too long, or timed out: answer from what arrived.
+            answer_unreadable(m_received);
             return;
+        }
+        m_head = m_received.substr(0, head_size);
+        // The head and any body bytes already here go through beast's parser first.
+        auto bytes = m_buffer.prepare(m_received.size());
+        asio::buffer_copy(bytes, asio::buffer(m_received));
+        m_buffer.commit(m_received.size());
+        m_received.clear();
+        m_parser.emplace();
+        m_parser->header_limit(head_limit);
+        m_parser->body_limit(body_limit);
+        http::async_read(m_socket, m_buffer, *m_parser, [self = shared_from_this()](error_code error, std::size_t) {
+            if (self->m_parser->is_header_done())
+                self->respond_parsed(!error);
+            else
+                self->answer_unreadable(self->m_head);
+        });
+    }
+
+    void respond_parsed(bool complete)
+    {
         auto const& message = m_parser->get();
         BridgeRequest request;
         request.method = std::string(message.method_string());
@@ -54,8 +97,14 @@ private:
             if (field.name() == http::field::authorization)
                 request.authorization.emplace_back(field.value());
         }
-        request.body = message.body();
+        if (complete)
+            request.body = std::move(m_parser->get().body());
         respond((*m_handler)(request));
+    }
+
+    void answer_unreadable(std::string_view head)
+    {
+        respond((*m_handler)(scan_request_head(head)));
     }
 
     void respond(BridgeAnswer answer)
@@ -67,25 +116,57 @@ private:
             m_response.set(http::field::content_type, "application/json; charset=utf-8");
         m_response.body() = std::move(answer.body);
         m_response.prepare_payload();
-        m_stream.expires_after(write_timeout);
-        http::async_write(m_stream, m_response, [self = shared_from_this()](error_code, std::size_t) {
+        arm_timer(std::chrono::duration_cast<std::chrono::milliseconds>(write_timeout));
+        http::async_write(m_socket, m_response, [self = shared_from_this()](error_code error, std::size_t) {
+            if (error)
+                return;
             error_code ignored;
-            self->m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            self->m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+            self->drain();
         });
     }
 
-    beast::tcp_stream m_stream;
+    // Closing with unread bytes in the receive queue resets the connection, which can
+    // discard the answer before the client reads it: after an early answer, read what
+    // the client still sends, for a while.
+    void drain()
+    {
+        arm_timer(std::chrono::duration_cast<std::chrono::milliseconds>(drain_time_limit));
+        m_drain.resize(16 * 1024);
+        drain_more();
+    }
+
+    void drain_more()
+    {
+        m_socket.async_read_some(asio::buffer(m_drain), [self = shared_from_this()](error_code error, std::size_t size) {
+            self->m_drained += size;
+            if (error || self->m_drained > drain_byte_limit) {
+                self->m_timer.cancel();
+                return;
+            }
+            self->drain_more();
+        });
+    }
+
+    tcp::socket m_socket;
+    asio::steady_timer m_timer;
+    std::string m_received;
     beast::flat_buffer m_buffer;
+    std::string m_head;
+    std::vector<char> m_drain;
+    std::size_t m_drained { 0 };
     std::optional<http::request_parser<http::string_body>> m_parser;
     http::response<http::string_body> m_response;
     std::shared_ptr<BridgeServer::Handler const> m_handler;
+    std::chrono::milliseconds m_read_timeout;
 };
 
 }
 
-Result<std::unique_ptr<BridgeServer>> BridgeServer::bind_loopback()
+Result<std::unique_ptr<BridgeServer>> BridgeServer::bind_loopback(std::chrono::milliseconds read_timeout)
 {
     auto server = std::unique_ptr<BridgeServer>(new BridgeServer);
+    server->m_read_timeout = read_timeout;
     error_code error;
     auto acceptor = std::make_unique<tcp::acceptor>(*server->m_io);
     tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
@@ -123,7 +204,7 @@ void BridgeServer::accept_next()
         if (error == asio::error::operation_aborted || !m_acceptor->is_open())
             return;
         if (!error)
-            std::make_shared<Session>(std::move(socket), m_handler)->run();
+            std::make_shared<Session>(std::move(socket), m_handler, m_read_timeout)->run();
         accept_next();
     });
 }

@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,8 +23,9 @@ class BridgeServer {
 public:
     using Handler = std::function<BridgeAnswer(BridgeRequest const&)>;
 
-    // Port 0: the system picks a free port.
-    static Result<std::unique_ptr<BridgeServer>> bind_loopback();
+    // Port 0: the system picks a free port. A request whose head or body has not all
+    // arrived within `read_timeout` is answered from what did.
+    static Result<std::unique_ptr<BridgeServer>> bind_loopback(std::chrono::milliseconds read_timeout = std::chrono::seconds(30));
     ~BridgeServer();
 
     std::uint16_t port() const { return m_port; }
@@ -39,6 +41,7 @@ private:
     std::unique_ptr<boost::asio::io_context> m_io { std::make_unique<boost::asio::io_context>() };
     std::unique_ptr<boost::asio::ip::tcp::acceptor> m_acceptor;
     std::uint16_t m_port { 0 };
+    std::chrono::milliseconds m_read_timeout { 0 };
     std::shared_ptr<Handler const> m_handler;
     std::vector<std::thread> m_workers;
 };

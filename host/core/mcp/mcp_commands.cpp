@@ -1,5 +1,7 @@
 #include "mcp_commands.h"
 
+#include "files/paths.h"
+
 #include <filesystem>
 
 namespace quillmark::mcp {
@@ -28,7 +30,7 @@ std::optional<std::string> executable_path()
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || path.empty())
         return std::nullopt;
-    return path.string();
+    return files::path_text(path);
 }
 
 void register_mcp_commands(app::CommandRegistry& registry, McpBridge& bridge)
@@ -37,7 +39,7 @@ void register_mcp_commands(app::CommandRegistry& registry, McpBridge& bridge)
         auto record = bridge.record();
         auto path = bridge.bridge_path();
         return mcp_status_record(bridge.running(), record ? std::optional(record->port) : std::nullopt,
-            path ? std::optional(path->string()) : std::nullopt, executable_path());
+            path ? std::optional(files::path_text(*path)) : std::nullopt, executable_path());
     });
     registry.add("mcp_reply", [&bridge](app::Call const& call) -> app::CommandResult {
         auto const& args = call.args;

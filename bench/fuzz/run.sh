@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs every host fuzz target (or the ones named) for N seconds each, one after the
+# other, and prints executions, coverage and findings per target. The working corpus
+# grows in the sanitizer build folder, seeded from tests/fuzz/corpus, so long runs
+# build on each other; findings land in build-sanitize/fuzz/findings/<target>/.
+# Exits non-zero when any target found a crash, leak, hang or broken invariant.
+#
+#   bash bench/fuzz/run.sh --seconds 600 [target …]
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+
+seconds=60
+targets=()
+while (($#)); do
+  case $1 in
+    --seconds) seconds=$2; shift 2 ;;
+    --seconds=*) seconds=${1#*=}; shift ;;
+    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
+    *) targets+=("$1"); shift ;;
+  esac
+done
+
+build=${QUILLMARK_SANITIZE_BUILD:-build-sanitize}
+if [ ! -d "$build/fuzz" ]; then
+  echo "fuzz: no fuzz targets in $build (bash scripts/sanitize.sh builds them)" >&2
+  exit 2
+fi
+if ((${#targets[@]} == 0)); then
+  for binary in "$build"/fuzz/*_fuzz; do
+    name=$(basename "$binary")
+    targets+=("${name%_fuzz}")
+  done
+fi
+
+dictionary_for() {
+  case $1 in
+    bridge_request|lan_request) echo tests/fuzz/dict/http.dict ;;
+    *) echo tests/fuzz/dict/json.dict ;;
+  esac
+}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+printf '%-16s %12s %10s %8s %8s %9s\n' target executions exec/s cov ft findings
+total_findings=0
+for target in "${targets[@]}"; do
+  binary=$build/fuzz/${target}_fuzz
+  if [ ! -x "$binary" ]; then
+    echo "fuzz: no target $target" >&2
+    total_findings=$((total_findings + 1))
+    continue
+  fi
+  corpus=$build/fuzz/corpus/$target
+  findings=$build/fuzz/findings/$target
+  log=$build/fuzz/$target.log
+  mkdir -p "$corpus" "$findings"
+  cp -n tests/fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null
+  before=$(find "$findings" -type f | wc -l)
+  "$binary" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -dict="$(dictionary_for "$target")" -artifact_prefix="$findings/" -print_final_stats=1 \
+    >"$log" 2>&1
+  status=$?
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  features=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  found=$(($(find "$findings" -type f | wc -l) - before))
+  if ((status != 0 && found == 0)); then
+    found=1 # died without leaving an artifact: still a finding
+  fi
+  printf '%-16s %12s %10s %8s %8s %9s\n' "$target" "${executions:-?}" "${speed:-?}" "${coverage:-?}" "${features:-?}" "$found"
+  if ((found)); then
+    total_findings=$((total_findings + found))
+    echo "  see $log and $findings/" >&2
+    grep -m3 -E 'ERROR: |invariant broken|runtime error' "$log" | sed 's/^/  /' >&2
+  fi
+done
+echo "findings: $total_findings"
+((total_findings == 0))
