@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 build=${QUILLMARK_SANITIZE_BUILD:-build-sanitize}
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 with line tables: the usual sanitizer trade, quick to build, readable stacks.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
+  -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_SANITIZE="-O1 -gline-tables-only" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
   -DQUILLMARK_SANITIZE=ON -DQUILLMARK_BUILD_SHELL=OFF >/dev/null
 ninja -C "$build" -j"$(nproc)"
