@@ -123,6 +123,14 @@ async function descendants(pid) {
   return found;
 }
 
+/** A change to the untitled drawing, and the recovery draft the autosave writes for it. */
+async function draftAnUntitledDrawing(app) {
+  await app.activate(TITLE);
+  await waitState(app, (s) => s.tabs.join() === 'Untitled', 'an untitled drawing');
+  await pan(app);
+  await waitState(app, (s) => s.status === 'Draft recovered', 'the draft written by the autosave');
+}
+
 async function waitState(app, check, what) {
   return app.waitFor(async () => {
     const state = await pageState(app);
@@ -227,10 +235,7 @@ test('quitting with three dirty drawings asks once; Save All stops at a cancelle
 test('an unbound drawing survives a killed process as a recovered draft', async (t) => {
   const appdata = appdataWith();
   await withApp(t, { appdata }, async (app) => {
-    await app.activate(TITLE);
-    await waitState(app, (s) => s.tabs.join() === 'Untitled', 'an untitled drawing');
-    await pan(app);
-    await waitState(app, (s) => s.status === 'Draft recovered', 'the draft written by the autosave');
+    await draftAnUntitledDrawing(app);
     assert.ok(existsSync(join(appdata, APP_ID, 'current-draft.json')));
     // The crash: the application and its web processes die at once.
     for (const pid of await descendants(app.driver.pid)) process.kill(pid, 'SIGKILL');
@@ -249,10 +254,7 @@ test('an unbound drawing survives a killed process as a recovered draft', async 
 test('a killed web process: the window loads the editor again and the draft brings the drawing back', async (t) => {
   const appdata = appdataWith();
   await withApp(t, { appdata }, async (app) => {
-    await app.activate(TITLE);
-    await waitState(app, (s) => s.tabs.join() === 'Untitled', 'an untitled drawing');
-    await pan(app);
-    await waitState(app, (s) => s.status === 'Draft recovered', 'the draft written by the autosave');
+    await draftAnUntitledDrawing(app);
     const draft = readFileSync(join(appdata, APP_ID, 'current-draft.json'), 'utf8');
     await app.execute('window.__beforeCrash = true');
 
