@@ -65,28 +65,50 @@ std::string serialised(LanRequest request)
 
 }
 
+Json without_time_stamps(Json value)
+{
+    if (value.is_object()) {
+        value.erase("ts");
+        for (auto& [key, member] : value.items())
+            member = without_time_stamps(std::move(member));
+    } else if (value.is_array()) {
+        for (auto& item : value)
+            item = without_time_stamps(std::move(item));
+    }
+    return value;
+}
+
+// A running show with a scene at revision 3 and one comment, as every input finds it.
+struct Show {
+    std::shared_ptr<ShowState> state = std::make_shared<ShowState>(show_id, ShowState::Network::Yes, nullptr);
+    LanRoutes routes { state, host_string, [](std::string_view name) -> SharedText {
+                          return name == "viewer.js" ? nullptr : std::make_shared<std::string const>(std::string(name));
+                      } };
+
+    Show()
+    {
+        Json baseline = { { "revision", 3 }, { "reset", true }, { "view", { { "zoom", 1 } } }, { "order", { "a" } },
+            { "objects", { { "a", { { "left", 1 } } } } } };
+        FUZZ_CHECK(!state->lan()->scene.merge(baseline).is_error());
+        state->lan()->signal.publish_revision(3);
+        state->add_comment("first", std::nullopt, true, Sender::Viewer);
+    }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     auto parsed = parse(quillmark::fuzz::input_text(data, size));
     if (!parsed)
         return 0;
 
-    auto show = std::make_shared<ShowState>(show_id, ShowState::Network::Yes, nullptr);
-    Json baseline = { { "revision", 3 }, { "reset", true }, { "view", { { "zoom", 1 } } }, { "order", { "a" } },
-        { "objects", { { "a", { { "left", 1 } } } } } };
-    FUZZ_CHECK(!show->lan()->scene.merge(baseline).is_error());
-    show->lan()->signal.publish_revision(3);
-    show->add_comment("first", std::nullopt, true, Sender::Viewer);
-    LanRoutes routes(show, host_string, [](std::string_view name) -> SharedText {
-        return name == "viewer.js" ? nullptr : std::make_shared<std::string const>(std::string(name));
-    });
-
-    auto first = answer(routes, *parsed);
+    Show show;
+    auto first = answer(show.routes, *parsed);
     FUZZ_CHECK(first.status == 200 || first.status == 204 || first.status == 400 || first.status == 403 || first.status == 404);
     if (first.status != 200)
         return 0;
     FUZZ_CHECK(first.body);
-    if (first.content_type.starts_with("application/json"))
+    bool json = first.content_type.starts_with("application/json");
+    if (json)
         FUZZ_CHECK(!Json::parse(*first.body, nullptr, false).is_discarded());
 
     auto text = serialised(parsed->request);
@@ -97,12 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     FUZZ_CHECK(again->request.body() == parsed->request.body());
     FUZZ_CHECK(serialised(again->request) == text);
 
-    auto second = answer(routes, *again);
-    FUZZ_CHECK(second.status == 200);
-    bool posted = parsed->request.method() == http::verb::post;
-    if (!posted)
-        FUZZ_CHECK(*second.body == *first.body);
+    // The same request to a show in the same state gets the same answer; comments'
+    // time stamps are the one thing allowed to differ.
+    Show same;
+    auto second = answer(same.routes, *again);
+    FUZZ_CHECK(second.status == 200 && second.content_type == first.content_type);
+    if (json)
+        FUZZ_CHECK(without_time_stamps(Json::parse(*second.body)) == without_time_stamps(Json::parse(*first.body)));
     else
-        FUZZ_CHECK(Json::parse(*second.body)["comment"]["id"] == Json::parse(*first.body)["comment"]["id"].get<std::uint64_t>() + 1);
+        FUZZ_CHECK(*second.body == *first.body);
     return 0;
 }

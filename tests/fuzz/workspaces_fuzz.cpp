@@ -4,6 +4,7 @@
 #include "fuzz_support.h"
 
 #include "files/file_io.h"
+#include "files/text.h"
 #include "files/workspaces.h"
 #include "support/app_data.h"
 
@@ -37,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     // projects.json, action, project id, value, and the folder the dialog picked.
     auto parts = quillmark::fuzz::split_input(quillmark::fuzz::input_text(data, size));
     parts.resize(5);
+    // Action, id and name arrive in JSON (the page's channel, the agent's bridge), so
+    // they are UTF-8; the dialog's folder is any path.
+    for (int i = 1; i <= 3; ++i) {
+        if (!is_valid_utf8(parts[i]))
+            return 0;
+    }
     auto path = data_folder() / projects_file_name;
     std::filesystem::remove(path);
     if (!parts[0].empty()) {

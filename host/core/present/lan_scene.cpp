@@ -89,7 +89,9 @@ Result<std::uint64_t> LanScene::merge_delta(Json& update, std::uint64_t revision
         if (!light->is_object())
             return fail("无效对象属性");
         for (auto const& [id, properties] : light->items()) {
-            if (!properties.is_object() || !full_objects.contains(id))
+            // Properties merge only into a record that is an object itself.
+            auto record = full_objects.find(id);
+            if (!properties.is_object() || record == full_objects.end() || !record->is_object())
                 return fail("缺少对象属性基线");
         }
     }

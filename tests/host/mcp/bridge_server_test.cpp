@@ -119,8 +119,9 @@ TEST_F(BridgeServerWire, BodiesThatCannotBeReadAreAnswered400BeforeTheClose)
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << what << ": " << answer;
         EXPECT_NE(answer.find("Content-Type: application/json; charset=utf-8\r\n"), std::string::npos) << what;
         EXPECT_EQ(body_of(answer), R"({"error":"Invalid body"})") << what;
-        if (then == Then::HalfClose)
+        if (then == Then::HalfClose) {
             EXPECT_LT(took, read_timeout) << what << ": a half-closed request is answered at once";
+        }
     }
 }
 
