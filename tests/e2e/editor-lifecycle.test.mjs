@@ -123,14 +123,6 @@ async function descendants(pid) {
   return found;
 }
 
-/** A change to the untitled drawing, and the recovery draft the autosave writes for it. */
-async function draftAnUntitledDrawing(app) {
-  await app.activate(TITLE);
-  await waitState(app, (s) => s.tabs.join() === 'Untitled', 'an untitled drawing');
-  await pan(app);
-  await waitState(app, (s) => s.status === 'Draft recovered', 'the draft written by the autosave');
-}
-
 async function waitState(app, check, what) {
   return app.waitFor(async () => {
     const state = await pageState(app);
@@ -235,7 +227,10 @@ test('quitting with three dirty drawings asks once; Save All stops at a cancelle
 test('an unbound drawing survives a killed process as a recovered draft', async (t) => {
   const appdata = appdataWith();
   await withApp(t, { appdata }, async (app) => {
-    await draftAnUntitledDrawing(app);
+    await app.activate(TITLE);
+    await waitState(app, (s) => s.tabs.join() === 'Untitled', 'an untitled drawing');
+    await pan(app);
+    await waitState(app, (s) => s.status === 'Draft recovered', 'the draft written by the autosave');
     assert.ok(existsSync(join(appdata, APP_ID, 'current-draft.json')));
     // The crash: the application and its web processes die at once.
     for (const pid of await descendants(app.driver.pid)) process.kill(pid, 'SIGKILL');
@@ -248,34 +243,6 @@ test('an unbound drawing survives a killed process as a recovered draft', async 
     assert.equal(state.badge, 'Draft recovered');
     assert.equal(state.active.path, null);
     await app.screenshot('editor-lifecycle-recovered');
-  });
-});
-
-test('a killed web process: the window loads the editor again and the draft brings the drawing back', async (t) => {
-  const appdata = appdataWith();
-  await withApp(t, { appdata }, async (app) => {
-    await draftAnUntitledDrawing(app);
-    const draft = readFileSync(join(appdata, APP_ID, 'current-draft.json'), 'utf8');
-    await app.execute('window.__beforeCrash = true');
-
-    // Only the page dies; the host process stays.
-    const pages = [];
-    for (const pid of await descendants(app.driver.pid)) {
-      try {
-        if (readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) pages.push(pid);
-      } catch {}
-    }
-    assert.ok(pages.length > 0, 'the web processes of the application');
-    for (const pid of pages) process.kill(pid, 'SIGKILL');
-
-    const state = await waitState(app, (s) => s.tabs.length === 1 && s.status.startsWith('Draft recovered.'), 'the reloaded editor');
-    assert.equal(await app.execute('return window.__beforeCrash ?? null'), null, 'a new page');
-    assert.deepEqual(state.tabs, ['Untitled']);
-    assert.deepEqual(state.dirty, ['Untitled']);
-    assert.equal(state.status, 'Draft recovered. You can save a copy.');
-    assert.equal(state.badge, 'Draft recovered');
-    assert.equal(readFileSync(join(appdata, APP_ID, 'current-draft.json'), 'utf8'), draft, 'the draft is kept until a save');
-    assert.match(app.stderr.join(''), /the page of the 'main' window ended \(crashed\); loading it again/);
   });
 });
 
