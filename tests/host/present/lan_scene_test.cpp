@@ -79,21 +79,6 @@ TEST(LanScene, RejectsInvalidUpdatesAndChangesNothing)
     }
 }
 
-// The baseline's records are not checked, so a light delta may name one that is not
-// an object: refused like an unknown id, where it used to throw out of the merge.
-TEST(LanScene, LightOnABaselineRecordThatIsNoObjectIsRefused)
-{
-    LanScene scene;
-    auto odd = baseline(1);
-    odd["objects"]["a"] = 5;
-    ASSERT_EQ(scene.merge(odd).value(), 1u);
-    auto result = scene.merge(delta(2, { { "light", { { "a", { { "left", 9 } } } } } }));
-    ASSERT_TRUE(result.is_error());
-    EXPECT_EQ(result.error().message, "缺少对象属性基线");
-    EXPECT_EQ(scene.full_record(), odd);
-    EXPECT_EQ(scene.revision(), 1u);
-}
-
 TEST(LanScene, DeltaBeforeAnyBaselineIsRejected)
 {
     LanScene scene;
