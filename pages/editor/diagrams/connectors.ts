@@ -35,6 +35,46 @@ export function indexNodes(objects: readonly FabricObject[]): NodeIndex {
   return { topDown, byId, boxes: topDown.map((g) => g.box).reverse() };
 }
 
+const CELL = 256;
+
+/** Node boxes bucketed by area, so each connector looks only at the boxes near it. */
+class BoxGrid {
+  private readonly cells = new Map<string, number[]>();
+
+  constructor(private readonly boxes: readonly Box[]) {
+    boxes.forEach((b, i) => this.visit(b, (key) => {
+      const list = this.cells.get(key);
+      if (list) list.push(i); else this.cells.set(key, [i]);
+    }));
+  }
+
+  private visit(b: Box, fn: (key: string) => void): void {
+    const c0 = Math.floor(b.left / CELL); const c1 = Math.floor(b.right / CELL);
+    const r0 = Math.floor(b.top / CELL); const r1 = Math.floor(b.bottom / CELL);
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > 4096) {
+      for (const key of this.cells.keys()) fn(key);
+      return;
+    }
+    for (let c = c0; c <= c1; c += 1) for (let r = r0; r <= r1; r += 1) fn(`${c},${r}`);
+  }
+
+  /** Indices (stacking order) of the boxes that may meet `area`. */
+  near(area: Box): number[] {
+    const found = new Set<number>();
+    this.visit(area, (key) => { for (const i of this.cells.get(key) ?? []) found.add(i); });
+    return [...found].sort((p, q) => p - q);
+  }
+
+  box(i: number): Box { return this.boxes[i]; }
+}
+
+const grids = new WeakMap<NodeIndex, BoxGrid>();
+function gridOf(nodes: NodeIndex): BoxGrid {
+  let grid = grids.get(nodes);
+  if (!grid) { grid = new BoxGrid(nodes.boxes); grids.set(nodes, grid); }
+  return grid;
+}
+
 const endpoint = (e: Endpoint): ConnectionEnd => (e.nodeId !== undefined && e.anchor !== undefined
   ? { x: e.x, y: e.y, nodeId: e.nodeId, anchor: e.anchor } : { x: e.x, y: e.y });
 
@@ -86,14 +126,25 @@ function inputKey(start: Endpoint, end: Endpoint, width: number, nodes: NodeInde
       right: Math.max(stubs[0].x, stubs[1].x, start.x, end.x), bottom: Math.max(stubs[0].y, stubs[1].y, start.y, end.y),
     }, LOCAL_MARGIN + margin);
     const meets = (b: Box) => b.left - margin <= area.right && b.right + margin >= area.left && b.top - margin <= area.bottom && b.bottom + margin >= area.top;
+    const grid = gridOf(nodes);
+    const pad = (a: Box) => grow(a, margin);
     // Nearby boxes widen the area their edges can send a candidate through.
-    for (const b of nodes.boxes) {
+    for (const i of grid.near(pad(area))) {
+      const b = grid.box(i);
       if (!meets(b)) continue;
       area = { left: Math.min(area.left, b.left - margin), top: Math.min(area.top, b.top - margin), right: Math.max(area.right, b.right + margin), bottom: Math.max(area.bottom, b.bottom + margin) };
     }
-    relevant = nodes.boxes.filter(meets);
+    relevant = grid.near(pad(area)).map((i) => grid.box(i)).filter(meets);
   }
-  return JSON.stringify([ends, width, relevant.map((b) => [r3(b.left), r3(b.top), r3(b.right), r3(b.bottom)])]);
+  // Two running sums stand for the list of boxes: cheaper than its text on every pointer move.
+  let h1 = relevant.length; let h2 = 0;
+  for (const b of relevant) {
+    for (const v of [b.left, b.top, b.right, b.bottom]) {
+      h1 = (h1 * 31 + r3(v)) % 1e12;
+      h2 = (h2 + r3(v) * (h1 % 997 + 1)) % 1e12;
+    }
+  }
+  return JSON.stringify([ends, width, h1, h2]);
 }
 
 /** Bound connectors stay put and show no borders; no connector scales or rotates; branches are not touched at all. */

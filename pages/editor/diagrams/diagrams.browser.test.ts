@@ -56,6 +56,10 @@ describe('connectors', () => {
     expect(c.driftpadConnection.end).toMatchObject({ nodeId: b.driftpadId, anchor: 3, x: 400, y: 132 });
     expect(c.lockMovementX && c.lockMovementY).toBe(true);
     expect(h.engine.selectedObjects()).toEqual([c]);
+    // Nothing moved: nothing is routed again.
+    const route = c.driftpadConnection.route;
+    h.engine.hooks.reanchorConnectors!(h.engine);
+    expect(c.driftpadConnection.route).toBe(route);
 
     // Move b down: the end follows and the route bends.
     h.engine.snapshot();

@@ -234,10 +234,15 @@ export function route(request: RouteRequest): Route {
   const area = grow({ left: Math.min(d.x, f.x), top: Math.min(d.y, f.y), right: Math.max(d.x, f.x), bottom: Math.max(d.y, f.y) }, LOCAL_MARGIN);
   const local = obstacles.filter((box) => intersects(box, area)).slice(0, MAX_LOCAL);
 
+  // Every candidate stays inside the box of the stubs and the local obstacles; nothing outside it can be crossed.
+  const reach = local.reduce((r, box) => ({
+    left: Math.min(r.left, box.left), top: Math.min(r.top, box.top), right: Math.max(r.right, box.right), bottom: Math.max(r.bottom, box.bottom),
+  }), { left: Math.min(d.x, f.x), top: Math.min(d.y, f.y), right: Math.max(d.x, f.x), bottom: Math.max(d.y, f.y) });
+  const near = obstacles.filter((box) => intersects(box, reach));
   const candidates: Route[] = [];
   const offer = (family: string, points: Point[]) => {
     const simple = simplify(points);
-    if (acceptable(simple, a, b, obstacles)) candidates.push({ family, points: simple });
+    if (acceptable(simple, a, b, near)) candidates.push({ family, points: simple });
   };
   if (Math.abs(d.x - f.x) < EPS || Math.abs(d.y - f.y) < EPS) offer('direct', [d, f]);
   offer('horizontal-first', [d, { x: f.x, y: d.y }, f]);
@@ -335,6 +340,25 @@ function gridSearch(d: Point, f: Point, dirA: Point | undefined, dirB: Point | u
   const startCol = index(xs, d.x); const startRow = index(ys, d.y);
   const goalCol = index(xs, f.x); const goalRow = index(ys, f.y);
   // State: (col, row, axis) with axis 0 none, 1 horizontal, 2 vertical.
+  // Grid lines include every box edge, so a box blocks whole grid edges: mark them once.
+  const blockedH = new Uint8Array(cols * rows); // edge from (c, r) to (c + 1, r)
+  const blockedV = new Uint8Array(cols * rows); // edge from (c, r) to (c, r + 1)
+  const first = (values: number[], v: number) => { let i = 0; while (i < values.length && values[i] < v - EPS) i += 1; return i; };
+  for (const box of boxes) {
+    const c0 = first(xs, box.left); const c1 = first(xs, box.right);
+    const r0 = first(ys, box.top); const r1 = first(ys, box.bottom);
+    for (let r = r0; r < rows && ys[r] < box.bottom - EPS; r += 1) {
+      if (ys[r] <= box.top + EPS) continue;
+      for (let c = c0; c < c1 && c + 1 < cols; c += 1) blockedH[r * cols + c] = 1;
+    }
+    for (let c = c0; c < cols && xs[c] < box.right - EPS; c += 1) {
+      if (xs[c] <= box.left + EPS) continue;
+      for (let r = r0; r < r1 && r + 1 < rows; r += 1) blockedV[r * cols + c] = 1;
+    }
+  }
+  const blocked = (c: number, r: number, nc: number, nr: number) => (nr === r
+    ? blockedH[r * cols + Math.min(c, nc)] === 1
+    : blockedV[Math.min(r, nr) * cols + c] === 1);
   const key = (c: number, r: number, axis: number) => ((r * cols + c) * 3) + axis;
   const cost = new Map<number, number>();
   const from = new Map<number, number>();
@@ -374,7 +398,7 @@ function gridSearch(d: Point, f: Point, dirA: Point | undefined, dirB: Point | u
       const move = sub(there, here);
       if (c === startCol && r === startRow && dirA && dot(move, dirA) < -EPS) continue;
       if (nc === goalCol && nr === goalRow && dirB && dot(move, dirB) > EPS) continue;
-      if (boxes.some((box) => segmentCrosses(here, there, box))) continue;
+      if (blocked(c, r, nc, nr)) continue;
       const nextAxis = dc !== 0 ? 1 : 2;
       const step = Math.abs(move.x) + Math.abs(move.y) + (axis !== 0 && axis !== nextAxis ? BEND_COST : 0);
       const nk = key(nc, nr, nextAxis);

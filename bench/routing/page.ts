@@ -1,0 +1,143 @@
+// Runs in a page: the editor's engine with its real tools and diagram code,
+// 200 flowchart nodes and 300 bound connectors (20 of them on the node that
+// is dragged, joined to its neighbours). A drag is real pointer events on the canvas, so each move does
+// what the editor does: the library's drag, snapping, and the re-anchoring
+// of every connector. The floor is the same drag over the same nodes without
+// connectors.
+import type { FabricObject } from 'fabric';
+import { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
+import { installTools } from '../../pages/editor/tools/index';
+import { createConnector, indexNodes, reanchorAll } from '../../pages/editor/diagrams/connectors';
+import { anchorPoint, type Anchor } from '../../pages/editor/diagrams/routing';
+import { createNode, defaultNodeStyle } from '../../pages/editor/diagrams/nodes';
+import type { NodeGroup } from '../../pages/editor/diagrams/model';
+
+export interface RoutingFigures {
+  nodes: number;
+  connectors: number;
+  attached: number;
+  /** Handling one pointer move while dragging the node (dispatch to return). */
+  moveMs: number[];
+  /** Of each move, the time spent re-anchoring connectors and placing labels. */
+  reanchorShareMs: number[];
+  /** The same drag over the same nodes without connectors. */
+  floorMs: number[];
+  /** Every connector routed from scratch after the document was loaded. */
+  reanchorMs: number;
+  /** A re-anchoring pass where nothing moved. */
+  idlePassMs: number;
+  /** Loading the document into the engine (reading, reviving, re-anchoring, labels). */
+  loadMs: number;
+}
+
+const NODES = 200;
+const CONNECTORS = 300;
+const ATTACHED = 20;
+const MOVES = 120;
+const CENTRE = 5 * 20 + 10;
+
+function bareEngine(): CanvasEngine {
+  const paper = document.createElement('div');
+  paper.style.cssText = 'position:fixed;left:0;top:0;width:1280px;height:720px';
+  const element = document.createElement('canvas');
+  paper.append(element);
+  document.body.append(paper);
+  const engine = new CanvasEngine({ canvasElement: element, paperElement: paper, tool: 'select' });
+  installTools(engine);
+  return engine;
+}
+
+/** 200 nodes on a 20 × 10 grid; connectors between neighbours, 20 of them from node 0. */
+function build(engine: CanvasEngine, withConnectors: boolean): NodeGroup {
+  const nodes: NodeGroup[] = [];
+  for (let i = 0; i < NODES; i += 1) {
+    const col = i % 20; const row = Math.floor(i / 20);
+    nodes.push(createNode('rectangle', { left: 40 + col * 260, top: 40 + row * 160, width: 164, height: 64 }, defaultNodeStyle('rectangle'), `Step ${i}`));
+  }
+  engine.canvas.add(...nodes);
+  if (withConnectors) {
+    const index = indexNodes(engine.canvas.getObjects());
+    const join = (a: NodeGroup, b: NodeGroup, from: Anchor, to: Anchor): FabricObject => {
+      const p = anchorPoint(index.byId.get(a.driftpadId)!, from); const q = anchorPoint(index.byId.get(b.driftpadId)!, to);
+      return createConnector({ ...p, nodeId: a.driftpadId, anchor: from }, { ...q, nodeId: b.driftpadId, anchor: to },
+        { arrow: true, color: '#3f474d', width: 1.5 }, index);
+    };
+    const connectors: FabricObject[] = [];
+    // The dragged node in the middle of the grid, joined to its neighbours up to two cells away.
+    const hub = nodes[CENTRE];
+    const around: NodeGroup[] = [];
+    for (let dr = -2; dr <= 2; dr += 1) for (let dc = -2; dc <= 2; dc += 1) if (dr || dc) around.push(nodes[CENTRE + dr * 20 + dc]);
+    for (let k = 0; k < ATTACHED; k += 1) connectors.push(join(hub, around[k], (k % 4) as Anchor, ((k + 2) % 4) as Anchor));
+    for (let i = 1; connectors.length < CONNECTORS; i += 1) {
+      const a = nodes[i % NODES]; const b = nodes[(i + (i % 3 === 0 ? 20 : 1)) % NODES];
+      connectors.push(join(a, b, i % 3 === 0 ? 2 : 1, i % 3 === 0 ? 0 : 3));
+    }
+    engine.canvas.add(...connectors);
+  }
+  engine.commit();
+  return nodes[CENTRE];
+}
+
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+
+async function drag(engine: CanvasEngine, node: NodeGroup, afterMove = () => {}): Promise<number[]> {
+  const c = node.getCenterPoint();
+  const upper = engine.canvas.upperCanvasEl;
+  const r = upper.getBoundingClientRect();
+  // The node a little left of the middle of the canvas at half size.
+  const view = { zoom: 0.5, x: r.width * 0.4 - c.x * 0.5, y: r.height / 2 - c.y * 0.5 };
+  engine.setView(view);
+  engine.canvas.discardActiveObject();
+  await frame();
+  const start = { x: r.left + c.x * 0.5 + view.x, y: r.top + c.y * 0.5 + view.y };
+  const fire = (type: string, x: number, y: number) => upper.dispatchEvent(new PointerEvent(type, {
+    pointerId: 1, pointerType: 'mouse', isPrimary: true, button: type === 'pointermove' ? -1 : 0,
+    buttons: type === 'pointerup' ? 0 : 1, clientX: x, clientY: y, bubbles: true, cancelable: true,
+  }));
+  fire('pointerdown', start.x, start.y);
+  const times: number[] = [];
+  for (let i = 1; i <= MOVES; i += 1) {
+    const x = start.x + i * 2; const y = start.y + Math.sin(i / 9) * 40;
+    const t0 = performance.now();
+    fire('pointermove', x, y);
+    times.push(performance.now() - t0);
+    afterMove();
+    await frame();
+  }
+  fire('pointerup', start.x + MOVES * 2, start.y);
+  if (Math.abs(node.getCenterPoint().x - c.x) < MOVES) throw new Error('the drag did not move the node');
+  return times;
+}
+
+export async function run(editor?: CanvasEngine): Promise<RoutingFigures> {
+  const engine = editor ?? bareEngine();
+  engine.canvas.remove(...engine.canvas.getObjects());
+  // The floor: nodes only.
+  const plain = build(engine, false);
+  const floorMs = await drag(engine, plain);
+  engine.canvas.remove(...engine.canvas.getObjects());
+
+  const dragged = build(engine, true);
+  const doc = JSON.parse(JSON.stringify(engine.documentSnapshot()));
+  let t0 = performance.now();
+  await engine.replaceDocument(doc);
+  const loadMs = performance.now() - t0;
+  t0 = performance.now();
+  reanchorAll(engine, true);
+  const reanchorMs = performance.now() - t0;
+  // A pass where nothing moved: only the checks of the route inputs.
+  t0 = performance.now();
+  for (let i = 0; i < 100; i += 1) reanchorAll(engine);
+  const idlePassMs = (performance.now() - t0) / 100;
+  const id = dragged.driftpadId;
+  const loaded = engine.canvas.getObjects().find((o) => (o as NodeGroup).driftpadId === id) as NodeGroup;
+  const hook = engine.hooks.reanchorConnectors!;
+  let spent = 0;
+  engine.hooks.reanchorConnectors = (e) => { const t = performance.now(); hook(e); spent += performance.now() - t; };
+  const shares: number[] = [];
+  const moveMs = await drag(engine, loaded, () => { shares.push(spent); spent = 0; });
+  engine.hooks.reanchorConnectors = hook;
+  engine.canvas.remove(...engine.canvas.getObjects());
+  engine.commit();
+  return { nodes: NODES, connectors: CONNECTORS, attached: ATTACHED, moveMs, reanchorShareMs: shares, floorMs, reanchorMs, idlePassMs, loadMs };
+}
