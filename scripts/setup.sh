@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libgtest-dev googletest
   xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool x11-utils
   chromium fonts-noto-core fonts-noto-cjk
-  librsvg2-bin xclip
+  librsvg2-bin xclip mmdebstrap
   clang libclang-rt-dev
 )
 command -v node >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)

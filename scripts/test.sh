@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: host (CTest, then again under sanitizers), a
 # short run of every fuzz target, pages (Vitest in Node and Chromium), the MCP client
-# test, and the end-to-end suite in the real application under Xvfb. Runs every suite,
-# then fails if any failed.
+# test, the end-to-end suite in the real application under Xvfb, and the Debian
+# package installed into a fresh Debian 12 root. Runs every suite, then fails if any failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -28,6 +28,7 @@ for folder in tests/*/; do
   fi
 done
 suite e2e bash scripts/e2e.sh
+suite package bash tests/package/install_test.sh
 
 if ((${#failed[@]})); then
   echo "FAILED suites: ${failed[*]}"

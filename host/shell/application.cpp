@@ -13,6 +13,8 @@
 #include "app/window_table.h"
 #include "support/app_data.h"
 
+#include "quillmark_version.h"
+
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -78,6 +80,8 @@ public:
 
     void startup()
     {
+        // Named after the application id, as the desktop entry and the icon theme are.
+        gtk_window_set_default_icon_name(support::application_identifier);
         WebKitWebContext* context = webkit_web_context_get_default();
         register_page_scheme(context);
         if (m_automation)
@@ -123,7 +127,7 @@ private:
         g_signal_connect(context, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, Application* self) {
             WebKitApplicationInfo* info = webkit_application_info_new();
             webkit_application_info_set_name(info, "quillmark");
-            webkit_application_info_set_version(info, 1, 0, 0);
+            webkit_application_info_set_version(info, QUILLMARK_VERSION_MAJOR, QUILLMARK_VERSION_MINOR, QUILLMARK_VERSION_PATCH);
             webkit_automation_session_set_application_info(session, info);
             webkit_application_info_unref(info);
             g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, Application* self) -> WebKitWebView* {

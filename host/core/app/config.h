@@ -1,11 +1,13 @@
 #pragma once
 
+#include "quillmark_version.h"
+
 #include <string>
 
 namespace quillmark::app {
 
 inline constexpr char const* product_name = "Quillmark";
-inline constexpr char const* product_version = "1.0.0-beta.1";
+inline constexpr char const* product_version = QUILLMARK_VERSION;
 
 // The relay service origin is fixed at build time (QUILLMARK_RELAY_HOST).
 std::string relay_host();

@@ -103,6 +103,28 @@ TEST(RunMode, ExactSwitchAnywhere)
     EXPECT_EQ(run_mode_for(V {}), RunMode::Windowed);
 }
 
+TEST(RunMode, HelpAndVersionPrintUnlessServing)
+{
+    using V = std::vector<std::string>;
+    struct Case {
+        V arguments;
+        RunMode mode;
+    };
+    for (auto const& [arguments, mode] : std::vector<Case> {
+             { { "--help" }, RunMode::Help },
+             { { "a.quillmark", "-h" }, RunMode::Help },
+             { { "--version" }, RunMode::Version },
+             { { "--version", "--help" }, RunMode::Version },
+             { { "--help", "--mcp" }, RunMode::McpServer },
+             { { "--version", "--mcp" }, RunMode::McpServer },
+             { { "--Help" }, RunMode::Windowed },
+             { { "-help" }, RunMode::Windowed },
+             { { "--version=1" }, RunMode::Windowed },
+             { { "-v" }, RunMode::Windowed },
+         })
+        EXPECT_EQ(run_mode_for(arguments), mode) << ::testing::PrintToString(arguments);
+}
+
 TEST(Menu, HostHandledIdsAndForwarding)
 {
     FakePlatform fake;
