@@ -9,8 +9,5 @@ else()
   set(QUILLMARK_VERSION "${PROJECT_VERSION}")
   set(QUILLMARK_DEBIAN_VERSION "${PROJECT_VERSION}")
 endif()
-
-set(QUILLMARK_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${QUILLMARK_GENERATED_DIR}/quillmark_version.h @ONLY)
-add_library(quillmark_version INTERFACE)
-target_include_directories(quillmark_version INTERFACE ${QUILLMARK_GENERATED_DIR})
+# For scripts that check what the build says about itself.
+file(WRITE ${CMAKE_BINARY_DIR}/version.txt "${QUILLMARK_VERSION}\n")

@@ -9,17 +9,17 @@
 #include "page_scheme.h"
 
 #include "assembly/host.h"
+#include "app/config.h"
 #include "app/rendering.h"
 #include "app/window_table.h"
 #include "support/app_data.h"
-
-#include "quillmark_version.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 
 namespace quillmark::shell {
@@ -127,7 +127,9 @@ private:
         g_signal_connect(context, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, Application* self) {
             WebKitApplicationInfo* info = webkit_application_info_new();
             webkit_application_info_set_name(info, "quillmark");
-            webkit_application_info_set_version(info, QUILLMARK_VERSION_MAJOR, QUILLMARK_VERSION_MINOR, QUILLMARK_VERSION_PATCH);
+            unsigned major = 0, minor = 0, micro = 0;
+            std::sscanf(app::product_version, "%u.%u.%u", &major, &minor, &micro);
+            webkit_application_info_set_version(info, major, minor, micro);
             webkit_automation_session_set_application_info(session, info);
             webkit_application_info_unref(info);
             g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, Application* self) -> WebKitWebView* {

@@ -36,8 +36,13 @@ cleanup() {
       fi
     done
   fi
-  umount -R "$root/proc" "$root/sys" "$root/dev" "$root/tmp" "$root/run" "$root/var/cache/apt/archives" "$root/srv" 2>/dev/null || true
-  rm -rf --one-file-system "$work"
+  # The download cache is bound into the root: it must be detached before the root goes.
+  findmnt -rn -o TARGET | grep "^$root" | sort -r | while read -r mount; do umount -l "$mount" || true; done
+  if findmnt -rn -o TARGET | grep -q "^$root"; then
+    echo "mounts remain under $root; leaving $work" >&2
+  else
+    rm -rf "$work"
+  fi
   exit $status
 }
 trap cleanup EXIT
@@ -52,7 +57,7 @@ fail() {
 }
 
 step "packaging"
-version=$(sed -n 's/^#define QUILLMARK_VERSION "\(.*\)"$/\1/p' "$build/generated/quillmark_version.h")
+version=$(cat "$build/version.txt")
 [ -n "$version" ] || fail "no version in the build folder"
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null)
 deb=$(echo "$work"/deb/quillmark_*.deb)
@@ -75,6 +80,7 @@ mmdebstrap --quiet --variant=apt --include="$desktop_tools" \
   "deb $mirror/debian bookworm main" \
   "deb $mirror/debian bookworm-updates main" \
   "deb $mirror/debian-security bookworm-security main"
+mountpoint -q "$root/var/cache/apt/archives" || mount --bind "$cache" "$root/var/cache/apt/archives"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"

@@ -3,8 +3,13 @@
 #ifndef QUILLMARK_RELAY_HOST
 #    error "QUILLMARK_RELAY_HOST must be defined by the build"
 #endif
+#ifndef QUILLMARK_VERSION
+#    error "QUILLMARK_VERSION must be defined by the build"
+#endif
 
 namespace quillmark::app {
+
+char const* const product_version = QUILLMARK_VERSION;
 
 std::string relay_host()
 {

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "quillmark_version.h"
-
 #include <string>
 
 namespace quillmark::app {
 
 inline constexpr char const* product_name = "Quillmark";
-inline constexpr char const* product_version = QUILLMARK_VERSION;
+// From the project version in CMakeLists.txt.
+extern char const* const product_version;
 
 // The relay service origin is fixed at build time (QUILLMARK_RELAY_HOST).
 std::string relay_host();
