@@ -46,6 +46,13 @@ bool software_rendering()
     return choice == app::Rendering::Software;
 }
 
+void set_product_version(WebKitApplicationInfo* info)
+{
+    unsigned major = 0, minor = 0, micro = 0;
+    std::sscanf(app::product_version, "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, major, minor, micro);
+}
+
 // The whole argument list, program path first, as the open queue expects it.
 std::vector<std::string> command_line_arguments(GApplicationCommandLine* command_line)
 {
@@ -127,9 +134,7 @@ private:
         g_signal_connect(context, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, Application* self) {
             WebKitApplicationInfo* info = webkit_application_info_new();
             webkit_application_info_set_name(info, "quillmark");
-            unsigned major = 0, minor = 0, micro = 0;
-            std::sscanf(app::product_version, "%u.%u.%u", &major, &minor, &micro);
-            webkit_application_info_set_version(info, major, minor, micro);
+            set_product_version(info);
             webkit_automation_session_set_application_info(session, info);
             webkit_application_info_unref(info);
             g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, Application* self) -> WebKitWebView* {
