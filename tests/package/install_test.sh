@@ -75,7 +75,7 @@ mkdir -p "$cache"
 # The downloads are kept outside the root, so a second run fetches only what changed.
 mmdebstrap --quiet --variant=apt --include="$desktop_tools" \
   --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\" && mount --bind '$cache' \"\$1/var/cache/apt/archives\"" \
-  --skip=essential/unlink --skip=cleanup/apt/cache \
+  --skip=essential/unlink --skip=cleanup/apt \
   bookworm "$root" \
   "deb $mirror/debian bookworm main" \
   "deb $mirror/debian bookworm-updates main" \
