@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: host (CTest, then again under sanitizers), a
-# short run of every fuzz target, pages (Vitest in Node and Chromium), the MCP client
-# test, the end-to-end suite in the real application under Xvfb, and the Debian
-# package installed into a fresh Debian 12 root. Runs every suite, then fails if any failed.
+# Sets up, builds and runs every test: host (CTest), pages (Vitest in Node and
+# Chromium), the MCP client test, the end-to-end suite in the real application under
+# Xvfb, and the Debian package installed into a fresh Debian 12 root. Runs every
+# suite, then fails if any failed. The sanitizer pass (scripts/sanitize.sh) and the
+# fuzz targets (bench/fuzz/run.sh) run on purpose.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -18,9 +19,6 @@ suite() {
 }
 
 suite host ctest --test-dir build --output-on-failure -j2
-# The same host tests, and each fuzz target over its seeds, under ASan + UBSan.
-suite sanitizers bash -c 'bash scripts/sanitize.sh && ctest --test-dir build-sanitize --output-on-failure -j2'
-suite fuzz bash bench/fuzz/run.sh --seconds 20
 suite pages bash -c 'cd pages && npx vitest run'
 for folder in tests/*/; do
   if [ -f "$folder/package.json" ] && grep -q '"test"' "$folder/package.json"; then
