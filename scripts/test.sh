@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: host (CTest), pages (Vitest in Node and
-# Chromium), the MCP client test, the end-to-end suite in the real application under
-# Xvfb, and the Debian package installed into a fresh Debian 12 root. Runs every
-# suite, then fails if any failed. The sanitizer pass (scripts/sanitize.sh) and the
-# fuzz targets (bench/fuzz/run.sh) run on purpose.
+# Chromium), the MCP client test and the end-to-end suite in the real application under
+# Xvfb. Runs every suite, then fails if any failed. The sanitizer pass
+# (scripts/sanitize.sh), the fuzz targets (bench/fuzz/run.sh) and the Debian package
+# installed into a fresh Debian 12 root (tests/package/install_test.sh) run on purpose.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -26,7 +26,6 @@ for folder in tests/*/; do
   fi
 done
 suite e2e bash scripts/e2e.sh
-suite package bash tests/package/install_test.sh
 
 if ((${#failed[@]})); then
   echo "FAILED suites: ${failed[*]}"

@@ -217,10 +217,13 @@ test('quitting with three dirty drawings asks once; Save All stops at a cancelle
     assert.equal(asking.dialog, '3 drawings have unsaved changes');
     await app.screenshot('editor-lifecycle-quit-dialog');
     await app.key('Return');
-    const stopped = await waitState(app, (s) => s.dialog === null && s.dirty.length === 2, 'Save All to stop');
+    // The second save dialog follows the first save's completion, so "two dirty and no
+    // dialog" also holds for a moment between the two saves.
+    const saves = () => app.dialogLog().filter((d) => d.kind === 'save').length;
+    const stopped = await waitState(app, (s) => s.dialog === null && s.dirty.length === 2 && saves() === 2, 'Save All to stop');
     assert.ok(existsSync(first));
     assert.equal(stopped.tabs.length, 3, 'the application keeps running');
-    assert.equal(app.dialogLog().filter((d) => d.kind === 'save').length, 2);
+    assert.equal(saves(), 2);
   });
 });
 

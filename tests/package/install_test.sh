@@ -161,6 +161,9 @@ wait_for_window() {
   fail "no window named '$1'"
 }
 
+# FIXME: WebKit's sandbox stops here inside the root ("bwrap: Can't find source path
+# /root/.cache/at-spi", then the D-Bus proxy fails); creating that folder in the root or
+# NO_AT_BRIDGE=1 are the next things to try.
 in_root quillmark /tmp/docs/first.quillmark > "$work/app.log" 2>&1 &
 app_pid=$!
 pids+=("$app_pid")
