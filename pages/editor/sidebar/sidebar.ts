@@ -1,6 +1,7 @@
 import { iconSvg, type IconName } from '../../shared/icons';
 import { t, type TranslationKey } from '../../shared/i18n';
 import { errorText } from '../shell/message-strip';
+import { element } from '../library/element';
 import { ItemMenu, type MenuItem } from '../library/item-menu';
 import type { Library } from '../library/library';
 import { displayName, lastElement } from '../library/paths';
@@ -12,13 +13,6 @@ import { PIN_KEY, WIDTH_KEY, clampWidth, isExpanded, storeExpanded, storedWidth 
 import './sidebar.css';
 
 const UNLINK_ARM_MS = 3000;
-
-function element<K extends keyof HTMLElementTagNameMap>(tag: K, className = '', text?: string): HTMLElementTagNameMap[K] {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 function iconButton(className: string, icon: IconName, titleKey: TranslationKey): HTMLButtonElement {
   const button = element('button', `chrome-button ${className}`);

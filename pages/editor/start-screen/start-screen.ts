@@ -1,6 +1,7 @@
 import { applyIcons, iconSvg, type IconName } from '../../shared/icons';
 import { language, t, type TranslationKey } from '../../shared/i18n';
 import type { LauncherView } from '../../shared/settings-types';
+import { element } from '../library/element';
 import { ItemMenu, type MenuItem } from '../library/item-menu';
 import { folderItems, recentItems, starredItems, type DrawingItem, type FolderChip, type ListContext, type SortOrder } from '../library/items';
 import type { Library } from '../library/library';
@@ -57,13 +58,6 @@ const SKELETON = /* html */ `
   </header>
   <div class="start-content"></div>
 </main>`;
-
-function element<K extends keyof HTMLElementTagNameMap>(tag: K, className = '', text?: string): HTMLElementTagNameMap[K] {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
 
 function iconButton(className: string, icon: IconName, title: string): HTMLButtonElement {
   const button = element('button', className);
