@@ -56,6 +56,8 @@ test('a flowchart and a mind map made by hand are saved as records and reopen wi
     await app.waitFor(() => app.execute('return !!window.__quillmarkEngine && window.__quillmarkEditor?.shell.booted'),
       { what: 'the editor' });
     await app.activate(await windowTitle(app));
+    // Keys go to the focused window: wait until the page has the focus.
+    await app.waitFor(() => app.execute('return document.hasFocus()'), { what: 'the page focused' });
     const canvas = await engineCall(app, `
       const r = engine.canvas.upperCanvasEl.getBoundingClientRect();
       return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) };`);
@@ -63,7 +65,7 @@ test('a flowchart and a mind map made by hand are saved as records and reopen wi
 
     // A decision by Shift+D and a click: the title editor opens on it.
     await app.key('shift+d');
-    assert.equal(await engineCall(app, 'return engine.tool'), 'flow-diamond');
+    await app.waitFor(async () => (await engineCall(app, 'return engine.tool')) === 'flow-diamond', { what: 'the decision tool' });
     await click(app, at(220, 180));
     await app.waitFor(() => editorOpen(app), { what: 'the title editor on the decision' });
     await typeText(app, 'Ok?');

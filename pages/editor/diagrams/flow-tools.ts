@@ -179,15 +179,26 @@ export function connectorTool(kind: 'line' | 'arrow'): Tool {
   });
 }
 
-/** Mind map: a click places a central topic and opens its title editor. */
+/**
+ * Mind map: a click places a central topic and opens its title editor. It
+ * acts on release: the press's default focus change would close an editor
+ * opened on the press.
+ */
 export function mindMapTool(): Tool {
+  let press: Point | null = null;
   return defineTool({
     name: 'mindmap',
     cursor: 'crosshair',
-    pointerDown(p: ToolPointer, engine: CanvasEngine) {
-      if (!isPrimaryPress(p.event)) return;
-      const node = placeMindRoot(engine, p.scene);
-      requestTitleEditor(node);
+    pointerDown(p: ToolPointer) {
+      if (isPrimaryPress(p.event)) press = { x: p.scene.x, y: p.scene.y };
     },
+    pointerUp(_p: ToolPointer, engine: CanvasEngine) {
+      if (!press) return;
+      const at = press;
+      press = null;
+      requestTitleEditor(placeMindRoot(engine, at));
+    },
+    cancel() { press = null; },
+    exit() { press = null; },
   });
 }
