@@ -112,6 +112,17 @@ test('a flowchart and a mind map made by hand are saved as records and reopen wi
     await click(app, await portOf(app, process, 2));
     const next = await engineCall(app, 'return engine.selectedObjects()[0].getBoundingRect()');
     assert.ok(Math.abs(next.top + 0.75 - (obstacle.top + obstacle.height + 64)) < 0.5, `the next step 64 below the obstacle: ${JSON.stringify({ next, obstacle })}`);
+    // Its arrow goes round the terminal, not through it.
+    const nextRoute = await engineCall(app, `const id = engine.selectedObjects()[0].driftpadId;
+      return engine.canvas.getObjects().find((o) => o.driftpadConnection?.end.nodeId === id).driftpadConnection.route`);
+    const through = nextRoute.slice(1).some((p, i) => {
+      const q = nextRoute[i];
+      const inside = (v, lo, hi) => v > lo + 0.001 && v < hi - 0.001;
+      return q.x === p.x
+        ? inside(p.x, obstacle.left, obstacle.left + obstacle.width) && Math.max(p.y, q.y) > obstacle.top && Math.min(p.y, q.y) < obstacle.top + obstacle.height
+        : inside(p.y, obstacle.top, obstacle.top + obstacle.height) && Math.max(p.x, q.x) > obstacle.left && Math.min(p.x, q.x) < obstacle.left + obstacle.width;
+    });
+    assert.equal(through, false, `the next step's route ${JSON.stringify(nextRoute)} avoids ${JSON.stringify(obstacle)}`);
     await app.screenshot('diagrams-flowchart-light');
 
     // A three-level mind map with the dock button, Tab and Enter.

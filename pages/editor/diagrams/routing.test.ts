@@ -88,6 +88,24 @@ describe('route', () => {
     expect(ask('y-1').family).toBe('horizontal-first'); // over the top of the first node: 458
   });
 
+  // Nodes closer to an end than its stub is long: the stub stops short, the route goes round.
+  it.each([
+    ['a terminal 35 below the source of a next step', node('a', 0, 0, 164, 64), node('x', 8, 99, 148, 58, 'ellipse'), node('b', 0, 221, 164, 64), 2, 0],
+    ['a terminal 30 above the target', node('a', 0, 0, 164, 64), node('x', 8, 137, 148, 58, 'ellipse'), node('b', 0, 225, 164, 64), 2, 0],
+    ['a node 33 right of the source', node('a', 0, 0, 164, 64), node('x', 197, -10, 60, 84), node('b', 400, 0, 164, 64), 1, 3],
+  ] as const)('%s', (_name, a, blocker, b, from, to) => {
+    const obstacles = obstaclesOf([a, blocker, b]);
+    const result = route({ start: end(a, from), end: end(b, to), obstacles, width: 1.5 });
+    expect(isOrthogonal(result.points)).toBe(true);
+    expect(result.points[0]).toEqual(anchorPoint(a, from));
+    expect(result.points[result.points.length - 1]).toEqual(anchorPoint(b, to));
+    // No segment runs through the node in between, grown or not.
+    const pts = result.points;
+    expect(pts.some((p, i) => i > 0 && segmentCrosses(pts[i - 1], p, obstacles[1]))).toBe(false);
+    // The ends still leave and enter along their directions.
+    expect(pts[1].x - pts[0].x + pts[1].y - pts[0].y).toBeGreaterThan(0);
+  });
+
   it('searches the grid when every simple candidate is blocked', () => {
     const a = node('a', 0, 0, 100, 60);
     const b = node('b', 400, 0, 100, 60);

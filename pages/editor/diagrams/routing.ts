@@ -217,6 +217,37 @@ function acceptable(points: readonly Point[], a: RouteEnd, b: RouteEnd, obstacle
   return !pathCrosses(points, obstacles);
 }
 
+/**
+ * Where an end's stub stops. A full stub that would end inside another
+ * node's box (nodes closer than the stub is long) makes every candidate
+ * cross that node, so it stops halfway between leaving its own box and
+ * entering the other one instead.
+ */
+function stubEnd(e: RouteEnd, h: number, obstacles: readonly Box[]): Point {
+  if (!e.dir) return { x: e.x, y: e.y };
+  const along = (box: Box): [number, number] | null => {
+    // Distances along the direction at which the ray from the end enters and leaves the box, if it runs through it.
+    const { x: dx, y: dy } = e.dir!;
+    if (dx !== 0) {
+      if (e.y <= box.top + EPS || e.y >= box.bottom - EPS) return null;
+      const [near, far] = dx > 0 ? [box.left - e.x, box.right - e.x] : [e.x - box.right, e.x - box.left];
+      return [near, far];
+    }
+    if (e.x <= box.left + EPS || e.x >= box.right - EPS) return null;
+    return dy > 0 ? [box.top - e.y, box.bottom - e.y] : [e.y - box.bottom, e.y - box.top];
+  };
+  let leaveOwn = 0;
+  let hit = Infinity;
+  for (const box of obstacles) {
+    const span = along(box);
+    if (!span) continue;
+    if (contains(box, e)) leaveOwn = Math.max(leaveOwn, span[1]);
+    else if (span[0] > 0) hit = Math.min(hit, span[0]);
+  }
+  const length = hit < h && hit > leaveOwn ? (leaveOwn + hit) / 2 : h;
+  return { x: e.x + length * e.dir.x, y: e.y + length * e.dir.y };
+}
+
 /** The orthogonal route from start to end, and the family of the candidate that made it. */
 export function route(request: RouteRequest): Route {
   const { start: a, end: b, obstacles, width, preferredFamily } = request;
@@ -229,8 +260,8 @@ export function route(request: RouteRequest): Route {
     return { points: simplify([a, b]), family: 'aligned' };
   }
   const h = Math.max(24, 3 * width + 14);
-  const d: Point = a.dir ? { x: a.x + h * a.dir.x, y: a.y + h * a.dir.y } : { x: a.x, y: a.y };
-  const f: Point = b.dir ? { x: b.x + h * b.dir.x, y: b.y + h * b.dir.y } : { x: b.x, y: b.y };
+  const d = stubEnd(a, h, obstacles);
+  const f = stubEnd(b, h, obstacles);
   const area = grow({ left: Math.min(d.x, f.x), top: Math.min(d.y, f.y), right: Math.max(d.x, f.x), bottom: Math.max(d.y, f.y) }, LOCAL_MARGIN);
   const local = obstacles.filter((box) => intersects(box, area)).slice(0, MAX_LOCAL);
 
