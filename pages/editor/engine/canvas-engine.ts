@@ -38,6 +38,7 @@ import { ViewInput, type ViewInputTarget } from './view-input';
 import { PREVIEW_MIN_OBJECTS, SETTLE_DELAY_MS, ViewPreview } from './view-preview';
 import { AppendRender } from './append-render';
 import { UndoHistory } from './history';
+import { SceneChanges } from './scene-changes';
 import { Clipboard, reidentifyRecords } from './clipboard';
 import { reorder, withLabelsAfterOwners, type StackMove } from './stacking';
 import { panTool, selectTool, type Tool, type ToolPointer } from './tools';
@@ -130,6 +131,8 @@ export class CanvasEngine {
   audienceRendering = false;
   /** The presenter's drawing layer, laid over audience frames when it has a size. */
   presenterOverlay: HTMLCanvasElement | null = null;
+  /** Which objects changed since a reader last looked (the live presentation). */
+  readonly sceneChanges: SceneChanges;
 
   private backgroundName: string;
   private appearanceMode: Appearance;
@@ -165,6 +168,7 @@ export class CanvasEngine {
       width, height, enablePointerEvents: true, preserveObjectStacking: true, fireMiddleClick: true,
       renderOnAddRemove: false, selection: false, backgroundColor: '',
     });
+    this.sceneChanges = new SceneChanges(this.canvas);
     this.appendRender = new AppendRender(this.canvas);
     this.preview = new ViewPreview(this.canvas);
     this.viewInput = new ViewInput(this.viewInputTarget());
@@ -176,6 +180,7 @@ export class CanvasEngine {
 
   dispose(): void {
     this.viewInput.dispose();
+    this.sceneChanges.dispose();
     this.resizeObserver?.disconnect();
     clearTimeout(this.settleTimer);
     this.deferredUndo = null;
@@ -342,6 +347,7 @@ export class CanvasEngine {
 
   rederiveColors(objects: Iterable<FabricObject> = this.canvas.getObjects()): void {
     rederiveSmartColors(objects, this.colorContext);
+    this.sceneChanges.all();
     this.followSmartStyle();
     this.canvas.requestRenderAll();
     window.dispatchEvent(new CustomEvent('driftpad:palette'));
@@ -424,7 +430,11 @@ export class CanvasEngine {
       tool?.[step]?.({ scene: opt.scenePoint, canvas: opt.viewportPoint, target: opt.target, event: opt.e }, this);
     };
     this.canvas.on('mouse:down', forward('pointerDown'));
-    this.canvas.on('mouse:move', forward('pointerMove'));
+    this.canvas.on('mouse:move', (opt) => {
+      forward('pointerMove')(opt as never);
+      // Tool previews reshape their objects without telling anyone.
+      if ((opt.e as MouseEvent).buttons) this.sceneChanges.bump();
+    });
     this.canvas.on('mouse:up', forward('pointerUp'));
     // Moving, scaling or rotating with the select tool is an edit.
     this.canvas.on('before:transform', () => this.snapshot());
@@ -523,6 +533,7 @@ export class CanvasEngine {
     canvas.overlayImage = scene.overlayImage;
     canvas.clipPath = scene.clipPath;
     if (scene.objects.length > 0) canvas.add(...scene.objects);
+    this.sceneChanges.all();
     this.backgroundName = scene.paper;
     canvas.setViewportTransform(scene.transform);
     canvas.requestRenderAll();
@@ -538,6 +549,7 @@ export class CanvasEngine {
     canvas.overlayImage = extras.overlayImage;
     canvas.clipPath = extras.clipPath;
     if (objects.length > 0) canvas.add(...objects);
+    this.sceneChanges.all();
   }
 
   /** Identities, connector anchoring and labels, then identities again for new labels. */
@@ -593,6 +605,7 @@ export class CanvasEngine {
   commit(): void {
     this.revision += 1;
     this.relink();
+    this.sceneChanges.all();
     // An edit that only added objects on top draws just those.
     if (!this.appendRender.requestAppend()) this.canvas.requestRenderAll();
     this.scheduleSave();
