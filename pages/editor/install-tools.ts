@@ -4,6 +4,7 @@ import { BRUSH_KINDS } from './brushes';
 import { mountInspector, styleSummary } from './inspector';
 import { mountMagnetPopover } from './shell/magnet-popover';
 import { mountDiagramControls } from './shell/diagram-controls';
+import { installPresentation } from './present/install-present';
 import { TOOLS, imageFileOf, installTools, onStyleChange, pasteImage } from './tools';
 import { chooseBrush } from './tools/keys';
 import { nudge } from './tools/nudge';
@@ -34,6 +35,7 @@ export function connectTools({ shell, documents }: BootedEditor): void {
   signal.addEventListener('abort', offStyle);
   mountMagnetPopover(shell);
   mountDiagramControls(shell);
+  installPresentation(shell);
   documents.placeImage = async (file, point) => { await pasteImage(engine, file, point); };
 
   const onCanvas = (work: () => unknown) => () => (shell.onLauncher ? undefined : work());

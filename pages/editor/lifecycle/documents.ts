@@ -36,6 +36,8 @@ export interface DocumentShell {
   loadLoose(doc: DrawingDocument): Promise<void>;
   park(): void;
   renderTabs(): void;
+  /** Ends a running presentation before the page quits. */
+  stopPresentation(): Promise<void>;
 }
 
 export interface SaveMode {
@@ -336,6 +338,7 @@ export class DocumentLifecycle {
       }
     }
     this.autosave.cancel();
+    await shell.stopPresentation();
     await currentWindow.destroy();
   }
 

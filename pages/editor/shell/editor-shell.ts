@@ -77,6 +77,8 @@ export class EditorShell {
   startScreenShown: () => void = () => {};
   /** The tab strip changed: which drawings are open, dirty or active. */
   tabsChanged: () => void = () => {};
+  /** Ends a running presentation (another drawing comes into the engine, or the page quits). */
+  stopPresentation: () => Promise<void> = async () => {};
   /** Settings were applied; `languageChanged` when texts must be rebuilt. */
   settingsApplied: (languageChanged: boolean) => void = () => {};
 
@@ -196,6 +198,7 @@ export class EditorShell {
     if (this.tabs.activeId === id) return;
     const tab = this.tabs.find(id);
     if (!tab) return;
+    await this.stopPresentation();
     this.park();
     this.panels.closeUnpinned();
     this.closeMenus();
@@ -246,6 +249,7 @@ export class EditorShell {
       this.message(t('tabs.limitReached', { max: this.settings.maxOpenTabs }));
       return null;
     }
+    await this.stopPresentation();
     this.park();
     await this.quietly(() => this.engine.replaceDocument(request.doc));
     const documentId = typeof request.doc.documentId === 'string' && request.doc.documentId

@@ -132,30 +132,35 @@ export function keyAction(input: KeyInput, context: KeyContext): string | null {
     const move = arrows[input.key];
     if (move) return `nudge:${move[0]}:${move[1]}`;
   }
-  // 10. The rest are plain keys.
+  // 10. The presenter's pointer (by key code, so any layout's Alt+L works).
+  if (alt && !mod && !shift) {
+    if (key === 'l' || input.key.toLowerCase() === 'l') return 'toggle-laser';
+    if (key === 'k' || input.key.toLowerCase() === 'k') return 'toggle-spotlight';
+  }
+  // 11. The rest are plain keys.
   if (mod || alt || input.ctrlKey || input.metaKey) return null;
-  // 11. Mind-map topics.
+  // 12. Mind-map topics.
   if (!shift && !context.onControl && context.mindTopicSelected) {
     if (input.key === 'Tab') return 'mind-child';
     if (input.key === 'Enter') return 'mind-sibling';
   }
-  // 12. Titles of nodes and connectors.
+  // 13. Titles of nodes and connectors.
   if (!shift && (input.key === 'Enter' || input.key === 'F2') && context.titleEditable) return 'flow-edit-title';
-  // 13. Flowchart tools.
+  // 14. Flowchart tools.
   if (shift && FLOW_SHIFT_LETTERS[key]) return `flow-tool:${FLOW_SHIFT_LETTERS[key]}`;
   if (!shift && key === 'l') return 'flow-tool:line';
   if (!shift && key === 'a') return 'flow-tool:arrow';
-  // 14. Panels and fit.
+  // 15. Panels and fit.
   if (!shift && key === 's') return 'flowchart';
   if (!shift && key === 'm') return 'magnets';
   if ((!shift && key === 'f') || (shift && digit(input) === 1)) return 'fit';
-  // 15. Width.
+  // 16. Width.
   const b = bracket(input);
   if (b) return `width:${(b === ']' ? 1 : -1) * (shift ? 5 : 1)}`;
-  // 16. Brushes.
+  // 17. Brushes.
   const n = digit(input);
   if (!shift && n !== null && n >= 1 && n <= 5) return `brush:${n}`;
-  // 17. Tool letters.
+  // 18. Tool letters.
   if (!shift && TOOL_LETTERS[key]) return `tool:${TOOL_LETTERS[key]}`;
   return null;
 }

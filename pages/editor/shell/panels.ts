@@ -1,6 +1,6 @@
 import { placeInside } from './tab-strip';
 
-export const PANELS = ['library', 'inspector', 'view-popover', 'flowchart-popover', 'magnet-popover'] as const;
+export const PANELS = ['library', 'inspector', 'view-popover', 'flowchart-popover', 'magnet-popover', 'show-dialog'] as const;
 export type PanelName = (typeof PANELS)[number];
 
 const EDGE = 14;
@@ -79,9 +79,11 @@ export class Panels {
     if (!anchor) return;
     const a = anchor.getBoundingClientRect();
     const { offsetWidth: width, offsetHeight: height } = panel;
-    // The inspector lines up with the dock's right end; popovers centre over their button.
-    const x = name === 'inspector' ? a.right - width : a.left + a.width / 2 - width / 2;
-    const y = a.top - height - 10;
+    // The inspector lines up with the dock's right end; popovers centre over their button;
+    // the presentation popover hangs below the top bar, its right edge at its button's.
+    const below = name === 'show-dialog';
+    const x = name === 'inspector' || below ? a.right - width : a.left + a.width / 2 - width / 2;
+    const y = below ? a.bottom + 8 : a.top - height - 10;
     panel.style.right = 'auto';
     panel.style.bottom = 'auto';
     placeInside(panel, x, y, EDGE);

@@ -1,0 +1,293 @@
+import QRCode from 'qrcode';
+import type { CommandName } from '../../shared/channel';
+import { t } from '../../shared/i18n';
+import type { SceneUpdate } from '../../shared/present/scene-types';
+import type { CanvasEngine } from '../engine/canvas-engine';
+import { engineSceneSource } from './engine-scene-source';
+import type { PresentPopover } from './present-popover';
+import type { PresenterOverlay } from './presenter-overlay';
+import { PresentationRecorder, formatDuration } from './recorder';
+import { AudienceSceneBuilder } from './scene-builder';
+import { ScenePublisher } from './scene-publisher';
+
+export type PresentMode = 'local' | 'screen' | 'lan' | 'public';
+
+export interface PresentationStatus {
+  active: boolean;
+  paused: boolean;
+  mode: PresentMode | null;
+  invitation: string | null;
+}
+
+interface ShowInfo { id: string; invitation: string | null; maxViewers: number | null; commentsEnabled: boolean }
+export interface DisplayInfo { name: string; x: number; y: number }
+
+/** The host as the controller uses it. */
+export interface PresentationHost {
+  call(command: CommandName, args?: Record<string, unknown>): Promise<unknown>;
+  listen(event: 'audience-ready' | 'audience-closed', handler: (payload: unknown) => void): () => void;
+}
+
+export interface ControllerParts {
+  host: PresentationHost;
+  engine: CanvasEngine;
+  overlay: PresenterOverlay;
+  popover: PresentPopover;
+  /** Opens or closes the popover (the shell's panels). */
+  openPopover(open: boolean): void;
+  popoverOpen(): boolean;
+  report(error: unknown): void;
+}
+
+const VIEWER_POLL_MS = 1500;
+
+/**
+ * Runs a presentation from the editor: the popover's views, the host show,
+ * publishing the scene to the audience, pause and stop, the viewer count. The
+ * session object's identity and the pause generation guard every answer that
+ * comes back after a stop, a new start or a pause.
+ */
+export class PresentationController {
+  readonly recorder = new PresentationRecorder();
+  private session: ShowInfo | null = null;
+  private mode: PresentMode | null = null;
+  private paused = false;
+  private pauseGeneration = 0;
+  private baselineOwed = false;
+  private builder: AudienceSceneBuilder | null = null;
+  private publisher: ScenePublisher | null = null;
+  private viewerTimer: ReturnType<typeof setInterval> | null = null;
+  private displays: DisplayInfo[] = [];
+  private readonly offs: (() => void)[] = [];
+
+  constructor(private readonly parts: ControllerParts) {
+    const { host, engine } = parts;
+    this.offs.push(
+      host.listen('audience-ready', (id) => {
+        if (this.session && id === this.session.id) this.publisher?.requestBaseline();
+      }),
+      host.listen('audience-closed', () => {
+        if (this.session && this.session.invitation === null) void this.stop();
+      }),
+    );
+    const mark = () => this.markChanged();
+    const canvas = engine.canvas;
+    this.offs.push(
+      canvas.on('after:render', mark),
+      canvas.on('mouse:down', mark),
+      canvas.on('mouse:up', mark),
+      canvas.on('mouse:move', ({ e }) => {
+        if ((e as MouseEvent).buttons || (e as TouchEvent).touches?.length) mark();
+      }),
+    );
+    for (const name of ['driftpad:view', 'driftpad:palette', 'driftpad:background']) {
+      window.addEventListener(name, mark);
+      this.offs.push(() => window.removeEventListener(name, mark));
+    }
+  }
+
+  get status(): PresentationStatus {
+    return { active: this.session !== null, paused: this.paused, mode: this.mode, invitation: this.session?.invitation ?? null };
+  }
+
+  dispose(): void {
+    for (const off of this.offs) off();
+    void this.stop();
+  }
+
+  /** The overlay drew a frame, or the canvas changed: the audience should see it. */
+  markChanged(): void {
+    this.publisher?.markChanged();
+  }
+
+  // ---- the popover ------------------------------------------------------------------
+
+  /** The present button: opens the popover (rebuilding the outputs while idle) or closes it. */
+  async togglePopover(): Promise<void> {
+    if (this.parts.popoverOpen()) {
+      this.parts.openPopover(false);
+      return;
+    }
+    if (!this.session && this.parts.popover.view !== 'archive') this.parts.popover.show('setup');
+    this.parts.openPopover(true);
+    if (!this.session) await this.refreshOutputs();
+  }
+
+  async refreshOutputs(): Promise<void> {
+    try {
+      this.displays = (await this.parts.host.call('displays')) as DisplayInfo[];
+    } catch (error) {
+      this.displays = [];
+      this.parts.report(error);
+    }
+    const screen = this.displays.map((display, index) => ({ value: String(index), label: `${display.name} · ${t('ui.fullscreen')}` }));
+    this.parts.popover.setOutputs([{ value: 'local', label: t('present.local') }, ...screen, { value: 'lan', label: t('present.lan') }]);
+  }
+
+  /** The popover's start button. */
+  startFromPopover(): Promise<PresentationStatus> {
+    const choice = this.parts.popover.chosenOutput ?? 'local';
+    if (choice === 'lan') return this.start('lan');
+    if (/^\d+$/.test(choice)) return this.start('screen', Number(choice));
+    return this.start('local');
+  }
+
+  closeArchive(): void {
+    this.parts.popover.show('setup');
+    this.parts.openPopover(false);
+  }
+
+  // ---- session ------------------------------------------------------------------------
+
+  async start(mode: PresentMode, display?: number | null): Promise<PresentationStatus> {
+    if (this.session) return this.status;
+    if (mode === 'public') throw new Error(t('present.connectFailed'));
+    const info = (await this.parts.host.call('start_show', {
+      network: mode === 'lan', screen: mode === 'screen' ? (display ?? 0) : null,
+    })) as ShowInfo;
+    const session = info;
+    this.session = session;
+    this.mode = mode;
+    this.paused = false;
+    this.baselineOwed = false;
+    this.recorder.start(`Quillmark · ${t('present.title')}`, mode);
+    const { popover, overlay } = this.parts;
+    popover.show('live');
+    popover.element('presenter-tools').hidden = false;
+    popover.element('public-controls').hidden = true;
+    popover.element('comment-panel').hidden = mode !== 'lan';
+    popover.element('invite').hidden = info.invitation === null;
+    popover.element('qr').hidden = info.invitation === null;
+    popover.element('live-status').textContent = t(info.invitation ? 'present.scan' : 'present.localReady');
+    this.renderButtons();
+    this.builder = new AudienceSceneBuilder(engineSceneSource(this.parts.engine));
+    this.publisher = this.newPublisher(session);
+    this.publisher.requestBaseline();
+    await this.publisher.publishNow();
+    if (this.session !== session) return this.status;
+    if (info.invitation) {
+      const invite = popover.element<HTMLInputElement>('invite');
+      invite.value = info.invitation;
+      QRCode.toCanvas(popover.element<HTMLCanvasElement>('qr'), info.invitation, { width: 168, margin: 2 }).catch(() => {});
+      void this.refreshViewers(session);
+      this.viewerTimer = setInterval(() => void this.refreshViewers(session), VIEWER_POLL_MS);
+    } else {
+      this.parts.openPopover(false);
+    }
+    void overlay;
+    return this.status;
+  }
+
+  async setPaused(paused: boolean): Promise<PresentationStatus> {
+    if (!this.session || paused === this.paused) return this.status;
+    this.paused = paused;
+    this.pauseGeneration += 1;
+    this.renderButtons();
+    if (!paused && this.baselineOwed) {
+      this.baselineOwed = false;
+      this.publisher?.requestBaseline();
+    }
+    this.markChanged();
+    return this.status;
+  }
+
+  togglePause(): Promise<PresentationStatus> {
+    return this.setPaused(!this.paused);
+  }
+
+  async stop(): Promise<PresentationStatus> {
+    const session = this.session;
+    if (!session) return this.status;
+    this.session = null;
+    this.mode = null;
+    this.paused = false;
+    this.baselineOwed = false;
+    this.publisher?.stop();
+    this.publisher = null;
+    this.builder = null;
+    if (this.viewerTimer !== null) clearInterval(this.viewerTimer);
+    this.viewerTimer = null;
+    let failure: unknown = null;
+    try {
+      await this.parts.host.call('stop_show');
+    } catch (error) {
+      failure = error;
+    }
+    this.parts.overlay.setMode('off');
+    const recording = this.recorder.finish();
+    const { popover } = this.parts;
+    popover.element('public-controls').hidden = true;
+    popover.element('presenter-tools').hidden = true;
+    popover.element('comment-panel').hidden = true;
+    this.renderButtons();
+    if (recording) {
+      popover.element('archive-summary').textContent = t('present.replaySummary', {
+        duration: formatDuration(recording.durationMs), frames: recording.frames.length, comments: recording.comments.length,
+      });
+      popover.show('archive');
+      this.parts.openPopover(true);
+    } else {
+      popover.show('setup');
+      this.parts.openPopover(false);
+    }
+    if (failure) this.parts.report(failure);
+    return this.status;
+  }
+
+  // ---- publishing ---------------------------------------------------------------------
+
+  private newPublisher(session: ShowInfo): ScenePublisher {
+    const publisher = new ScenePublisher({
+      build: (baseline, paused) => this.builder?.build(this.parts.overlay.renderedState, baseline, paused) ?? null,
+      send: (update) => this.send(session, update),
+      paused: () => this.paused,
+      failed: (error) => {
+        this.baselineOwed = true;
+        void this.setPaused(true);
+        this.parts.report(error);
+      },
+    });
+    return publisher;
+  }
+
+  /** Sends one message; a failure counts only while the same show and pause generation are current. */
+  private async send(session: ShowInfo, update: SceneUpdate): Promise<void> {
+    const generation = this.pauseGeneration;
+    const current = () => this.session === session && this.pauseGeneration === generation;
+    try {
+      await this.parts.host.call('publish_audience_update', { id: session.id, update: update as unknown as Record<string, unknown> });
+    } catch (error) {
+      if (current()) throw error;
+      return;
+    }
+    if (current() && !this.paused) this.recorder.recordFrame(() => this.parts.engine.audienceFrame());
+  }
+
+  private async refreshViewers(session: ShowInfo): Promise<void> {
+    try {
+      const stats = (await this.parts.host.call('show_stats')) as { viewerCount: number; maxViewers: number | null };
+      if (this.session !== session) return;
+      const viewers = stats.maxViewers === null ? stats.viewerCount : `${stats.viewerCount} / ${stats.maxViewers}`;
+      this.parts.popover.element('live-status').textContent = t('present.lanStatus', { viewers });
+    } catch {
+      // The next poll tries again.
+    }
+  }
+
+  private renderButtons(): void {
+    const { popover } = this.parts;
+    if (!this.session) popover.setLive('idle', t('present.idle'));
+    else if (this.paused) popover.setLive('paused', t('present.paused'));
+    else popover.setLive('live', t(this.mode === 'public' ? 'present.publicActive' : 'present.active'));
+    popover.setPauseButton(this.paused);
+  }
+
+  /** Re-renders texts after a language change. */
+  retranslate(): void {
+    this.renderButtons();
+    this.parts.popover.translate();
+    if (this.session) {
+      this.parts.popover.element('live-status').textContent = t(this.session.invitation ? 'present.scan' : 'present.localReady');
+    }
+  }
+}
