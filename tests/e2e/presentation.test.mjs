@@ -9,7 +9,8 @@ import { withApp, sleep } from './lib/app.mjs';
 // window and its events, and the LAN server answering Node on loopback.
 
 const run = promisify(execFile);
-const AUDIENCE_TITLE = 'Quillmark · 观众窗口';
+// The host's title, or the one the page gives the window in the interface language.
+const AUDIENCE_TITLE = '(Quillmark · 观众窗口|Quillmark · Audience window)';
 
 const baseline = (revision) => ({
   revision, reset: true,
@@ -71,8 +72,9 @@ test('no show, a local show: the audience window, its events, a hand close, stop
       'only the editor publishes');
 
     await app.switchTo(main);
-    const ready = await waitForEvent(app, 'audience-ready');
-    assert.deepEqual(ready.map((e) => e.payload), [info.id]);
+    // The page asks for a baseline when it starts, and again when told to.
+    const ready = await waitForEvent(app, 'audience-ready', 2);
+    assert.deepEqual([...new Set(ready.map((e) => e.payload))], [info.id]);
     // A publish for another show is accepted and goes nowhere; the current one reaches the audience unchanged.
     assert.deepEqual(await app.invoke('publish_audience_update', { id: 'not-the-show', update: baseline(7) }), { ok: true, value: null });
     const delta = { revision: 2, reset: false, light: { a: { left: 55.5, fill: null } }, strokeTail: { id: 3, from: 0, points: [{ x: 1, y: 2 }] } };
