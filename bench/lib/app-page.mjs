@@ -18,7 +18,7 @@ export const rendering = process.env.QUILLMARK_RENDERING
 async function callInPage(app, globalName, name, args) {
   await app.execute(`window.__benchAnswer = null;
     Promise.resolve().then(() => window.${globalName}[arguments[0]](...arguments[1]))
-      .then((value) => { window.__benchAnswer = { value }; }, (error) => { window.__benchAnswer = { error: `${error}\n${error?.stack ?? ""}` }; });
+      .then((value) => { window.__benchAnswer = { value }; }, (error) => { window.__benchAnswer = { error: String(error) + "\\n" + (error?.stack ?? "") }; });
     return true;`, [name, args]);
   for (;;) {
     await new Promise((resolve) => setTimeout(resolve, 2000));

@@ -7,7 +7,8 @@
 import type { FabricObject } from 'fabric';
 import { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
 import { installTools } from '../../pages/editor/tools/index';
-import { createConnector, indexNodes, reanchorAll } from '../../pages/editor/diagrams/connectors';
+import { createConnector, indexNodes } from '../../pages/editor/diagrams/connectors';
+import { reanchorAll } from '../../pages/editor/diagrams/reanchor-pass';
 import { anchorPoint, type Anchor } from '../../pages/editor/diagrams/routing';
 import { createNode, defaultNodeStyle } from '../../pages/editor/diagrams/nodes';
 import type { NodeGroup } from '../../pages/editor/diagrams/model';

@@ -4,20 +4,31 @@
  * locks that keep bound connectors in place, and the two end handles.
  */
 import { Control, Path, Point as FabricPoint, type FabricObject, type TPointerEvent, type Transform } from 'fabric';
-import type { CanvasEngine } from '../engine/canvas-engine';
 import type { ConnectionEnd, ConnectionRecord } from '../document/properties';
 import {
   apply, endDirection, grow, invert, obstacleMargin, route, routePath, snapEnd,
   type Anchor, type Box, type Endpoint, type Matrix, type NodeGeometry, type Point, type RouteEnd,
 } from './routing';
-import { isConnector, isMindBranch, nodeGeometry, visibleNodes, type Connector } from './model';
+import { isMindBranch, nodeGeometry, visibleNodes, type Connector } from './model';
 
 export const FLOW_STROKE = '#3f474d';
 export const FLOW_WIDTH = 1.5;
 const LOCAL_MARGIN = 80;
 
-/** Last route inputs and family per connector; memory only. */
-const memory = new WeakMap<FabricObject, { key: string; family: string }>();
+/**
+ * Where a route's inputs can change: node boxes meeting `area` (already
+ * grown by the obstacle margin), or any node box at all (`'all'`), or none
+ * (`null`, both ends free).
+ */
+export type RouteArea = Box | 'all' | null;
+
+/** Last route inputs, family and the area they came from, per connector; memory only. */
+const memory = new WeakMap<FabricObject, { key: string; family: string; area: RouteArea }>();
+
+/** The area a connector's last route depends on; undefined when it has not been routed. */
+export function routeAreaOf(connector: FabricObject): RouteArea | undefined {
+  return memory.get(connector)?.area;
+}
 
 /** The nodes of one re-anchoring pass, measured once. */
 export interface NodeIndex {
@@ -33,46 +44,6 @@ export function indexNodes(objects: readonly FabricObject[]): NodeIndex {
   const byId = new Map<string, NodeGeometry>();
   for (const g of topDown) if (!byId.has(g.id)) byId.set(g.id, g);
   return { topDown, byId, boxes: topDown.map((g) => g.box).reverse() };
-}
-
-const CELL = 256;
-
-/** Node boxes bucketed by area, so each connector looks only at the boxes near it. */
-class BoxGrid {
-  private readonly cells = new Map<string, number[]>();
-
-  constructor(private readonly boxes: readonly Box[]) {
-    boxes.forEach((b, i) => this.visit(b, (key) => {
-      const list = this.cells.get(key);
-      if (list) list.push(i); else this.cells.set(key, [i]);
-    }));
-  }
-
-  private visit(b: Box, fn: (key: string) => void): void {
-    const c0 = Math.floor(b.left / CELL); const c1 = Math.floor(b.right / CELL);
-    const r0 = Math.floor(b.top / CELL); const r1 = Math.floor(b.bottom / CELL);
-    if ((c1 - c0 + 1) * (r1 - r0 + 1) > 4096) {
-      for (const key of this.cells.keys()) fn(key);
-      return;
-    }
-    for (let c = c0; c <= c1; c += 1) for (let r = r0; r <= r1; r += 1) fn(`${c},${r}`);
-  }
-
-  /** Indices (stacking order) of the boxes that may meet `area`. */
-  near(area: Box): number[] {
-    const found = new Set<number>();
-    this.visit(area, (key) => { for (const i of this.cells.get(key) ?? []) found.add(i); });
-    return [...found].sort((p, q) => p - q);
-  }
-
-  box(i: number): Box { return this.boxes[i]; }
-}
-
-const grids = new WeakMap<NodeIndex, BoxGrid>();
-function gridOf(nodes: NodeIndex): BoxGrid {
-  let grid = grids.get(nodes);
-  if (!grid) { grid = new BoxGrid(nodes.boxes); grids.set(nodes, grid); }
-  return grid;
 }
 
 const endpoint = (e: Endpoint): ConnectionEnd => (e.nodeId !== undefined && e.anchor !== undefined
@@ -109,11 +80,12 @@ function routeEnd(e: Endpoint, nodes: NodeIndex): RouteEnd {
  * are named (those meeting the box of its stubs and nearby nodes), so moving
  * an unrelated node does not re-route every bound connector.
  */
-function inputKey(start: Endpoint, end: Endpoint, width: number, nodes: NodeIndex, family: string | undefined): string {
+function inputKey(start: Endpoint, end: Endpoint, width: number, nodes: NodeIndex, family: string | undefined): { key: string; area: RouteArea } {
   const r3 = (v: number) => Math.round(v * 1000) / 1000;
   const ends = [start, end].map((e) => [r3(e.x), r3(e.y), e.nodeId ?? null, e.anchor ?? null]);
-  if (start.nodeId === undefined && end.nodeId === undefined) return JSON.stringify([ends, width, '']);
+  if (start.nodeId === undefined && end.nodeId === undefined) return { key: JSON.stringify([ends, width, '']), area: null };
   let relevant = nodes.boxes;
+  let reach: RouteArea = 'all';
   if (family !== 'obstacle-route') {
     const h = Math.max(24, 3 * width + 14);
     const margin = obstacleMargin(width);
@@ -125,26 +97,36 @@ function inputKey(start: Endpoint, end: Endpoint, width: number, nodes: NodeInde
       left: Math.min(stubs[0].x, stubs[1].x, start.x, end.x), top: Math.min(stubs[0].y, stubs[1].y, start.y, end.y),
       right: Math.max(stubs[0].x, stubs[1].x, start.x, end.x), bottom: Math.max(stubs[0].y, stubs[1].y, start.y, end.y),
     }, LOCAL_MARGIN + margin);
-    const meets = (b: Box) => b.left - margin <= area.right && b.right + margin >= area.left && b.top - margin <= area.bottom && b.bottom + margin >= area.top;
-    const grid = gridOf(nodes);
-    const pad = (a: Box) => grow(a, margin);
-    // Nearby boxes widen the area their edges can send a candidate through.
-    for (const i of grid.near(pad(area))) {
-      const b = grid.box(i);
-      if (!meets(b)) continue;
+    // Boxes near the stubs widen the area their edges can send a candidate through; boxes meeting that area count.
+    const near = (b: Box, a: Box) => b.left <= a.right && b.right >= a.left && b.top <= a.bottom && b.bottom >= a.top;
+    const first = grow(area, margin);
+    for (const b of nodes.boxes) {
+      if (!near(b, first)) continue;
       area = { left: Math.min(area.left, b.left - margin), top: Math.min(area.top, b.top - margin), right: Math.max(area.right, b.right + margin), bottom: Math.max(area.bottom, b.bottom + margin) };
     }
-    relevant = grid.near(pad(area)).map((i) => grid.box(i)).filter(meets);
+    const wide = grow(area, margin);
+    relevant = nodes.boxes.filter((b) => near(b, wide));
+    reach = wide;
   }
   // Two running sums stand for the list of boxes: cheaper than its text on every pointer move.
   let h1 = relevant.length; let h2 = 0;
-  for (const b of relevant) {
-    for (const v of [b.left, b.top, b.right, b.bottom]) {
-      h1 = (h1 * 31 + r3(v)) % 1e12;
-      h2 = (h2 + r3(v) * (h1 % 997 + 1)) % 1e12;
-    }
-  }
-  return JSON.stringify([ends, width, h1, h2]);
+  const mix = (v: number) => {
+    h1 = (h1 * 31 + r3(v)) % 1e12;
+    h2 = (h2 + r3(v) * (h1 % 997 + 1)) % 1e12;
+  };
+  for (const b of relevant) { mix(b.left); mix(b.top); mix(b.right); mix(b.bottom); }
+  return { key: JSON.stringify([ends, width, h1, h2]), area: reach };
+}
+
+const grown = new WeakMap<NodeIndex, Map<number, Box[]>>();
+
+/** The index's node boxes grown by a margin, made once per index and margin. */
+function grownBoxes(nodes: NodeIndex, margin: number): Box[] {
+  let byMargin = grown.get(nodes);
+  if (!byMargin) { byMargin = new Map(); grown.set(nodes, byMargin); }
+  let boxes = byMargin.get(margin);
+  if (!boxes) { boxes = nodes.boxes.map((b) => grow(b, margin)); byMargin.set(margin, boxes); }
+  return boxes;
 }
 
 /** Bound connectors stay put and show no borders; no connector scales or rotates; branches are not touched at all. */
@@ -182,9 +164,10 @@ function applyRoute(connector: Connector, start: Endpoint, end: Endpoint, points
  * Brings one connector up to date: bound ends to their anchors (a missing
  * node frees the end where it is drawn), locks, and a new route when its
  * inputs changed. `override` replaces one end (an end being dragged).
+ * Answers whether the connector was routed again.
  */
 export function reanchorOne(connector: Connector, nodes: NodeIndex, force = false,
-  override?: { which: 'start' | 'end'; end: Endpoint }): void {
+  override?: { which: 'start' | 'end'; end: Endpoint }): boolean {
   const conn = connector.driftpadConnection;
   const [visualStart, visualEnd] = visualEnds(connector);
   const resolve = (stored: ConnectionEnd, visual: Point): Endpoint => {
@@ -209,15 +192,21 @@ export function reanchorOne(connector: Connector, nodes: NodeIndex, force = fals
   conn.end = endpoint(end);
   if (bindingChanged) applyConnectorLocks(connector);
   const remembered = memory.get(connector);
-  const key = inputKey(start, end, connector.strokeWidth, nodes, remembered?.family);
-  if (!force && !moved && remembered?.key === key && Array.isArray(conn.route)) return;
-  const obstacles = nodes.boxes.map((b) => grow(b, obstacleMargin(connector.strokeWidth)));
+  const inputs = inputKey(start, end, connector.strokeWidth, nodes, remembered?.family);
+  if (!force && !moved && remembered?.key === inputs.key && Array.isArray(conn.route)) {
+    remembered.area = inputs.area;
+    return false;
+  }
+  const obstacles = grownBoxes(nodes, obstacleMargin(connector.strokeWidth));
   const result = route({
     start: routeEnd(start, nodes), end: routeEnd(end, nodes), obstacles, width: connector.strokeWidth,
     preferredFamily: remembered?.family,
   });
   applyRoute(connector, start, end, result.points);
-  memory.set(connector, { key: inputKey(start, end, connector.strokeWidth, nodes, result.family), family: result.family });
+  // The key names every box for a grid-searched route and only nearby ones otherwise.
+  const sameReach = (remembered?.family === 'obstacle-route') === (result.family === 'obstacle-route');
+  memory.set(connector, { ...(sameReach ? inputs : inputKey(start, end, connector.strokeWidth, nodes, result.family)), family: result.family });
+  return true;
 }
 
 function anchorOf(node: NodeGeometry, anchor: Anchor): Point {
@@ -228,19 +217,11 @@ function anchorOf(node: NodeGeometry, anchor: Anchor): Point {
 
 const lockedOnce = new WeakSet<FabricObject>();
 
-/** Every connector: ends to anchors, locks, routes where their inputs changed. */
-export function reanchorAll(engine: CanvasEngine, force = false): void {
-  const objects = engine.canvas.getObjects();
-  let nodes: NodeIndex | null = null;
-  for (const object of objects) {
-    if (!isConnector(object)) continue;
-    nodes ??= indexNodes(objects);
-    if (!lockedOnce.has(object)) {
-      lockedOnce.add(object);
-      applyConnectorLocks(object);
-    }
-    reanchorOne(object, nodes, force);
-  }
+/** Locks a connector read from a file once, before its first re-anchoring. */
+export function lockOnce(connector: Connector): void {
+  if (lockedOnce.has(connector)) return;
+  lockedOnce.add(connector);
+  applyConnectorLocks(connector);
 }
 
 export interface ConnectorOptions {
@@ -265,8 +246,7 @@ export function createConnector(start: Endpoint, end: Endpoint, options: Connect
     driftpadKind: 'shape', driftpadConnection: connection,
     ...(options.colorToken !== undefined ? { driftpadColorToken: options.colorToken } : {}),
   }) as unknown as Connector;
-  applyConnectorLocks(path);
-  lockedOnce.add(path);
+  lockOnce(path);
   reanchorOne(path, nodes, true);
   return path;
 }

@@ -3,6 +3,9 @@ import type { FabricObject } from 'fabric';
 import { mountHarness, settle, type Harness } from '../../test-support/engine-harness';
 import { driftpadFields } from '../document/properties';
 import { addMindTopic, addNextFlowStep, placeMindRoot, setShapeTitle } from './index';
+import { createConnector, indexNodes } from './connectors';
+import { reanchorAll } from './reanchor-pass';
+import { anchorPoint, grow, segmentCrosses, type Anchor } from './routing';
 import { isConnector, isConnectorLabel, isMindTopic, isNode, nodeTitle, sceneBox, type Connector, type NodeGroup } from './model';
 import { createNode, defaultNodeStyle } from './nodes';
 
@@ -108,6 +111,57 @@ describe('connectors', () => {
     expect(setShapeTitle(h.engine, 'Yes')).toBe(false);
     setShapeTitle(h.engine, '  ', true, c);
     expect(objects().some(isConnectorLabel)).toBe(false);
+  });
+});
+
+describe('re-anchoring', () => {
+  function scene() {
+    const a = addRect(0, 0); const b = addRect(500, 0);
+    const c = addRect(0, 1000); const d = addRect(500, 1000);
+    const far = addRect(3000, 3000);
+    const index = indexNodes(objects());
+    const join = (from: NodeGroup, to: NodeGroup, fa: Anchor, ta: Anchor) => createConnector(
+      { ...anchorPoint(index.byId.get(from.driftpadId)!, fa), nodeId: from.driftpadId, anchor: fa },
+      { ...anchorPoint(index.byId.get(to.driftpadId)!, ta), nodeId: to.driftpadId, anchor: ta },
+      { arrow: true, color: '#3f474d', width: 1.5 }, index);
+    const ab = join(a, b, 1, 3); const cd = join(c, d, 1, 3);
+    const free = createConnector({ x: 2000, y: 0 }, { x: 2200, y: 100 }, { arrow: false, color: '#000', width: 2 }, index);
+    h.engine.canvas.add(ab, cd, free);
+    h.engine.commit();
+    reanchorAll(h.engine);
+    return { a, b, c, d, far, ab, cd, free };
+  }
+  type Scene = ReturnType<typeof scene>;
+  const move = (o: FabricObject, dx: number, dy: number) => { o.set({ left: o.left + dx, top: o.top + dy }); o.setCoords(); };
+
+  // Each change routes again exactly the connectors it can affect; a forced pass afterwards finds nothing left to change.
+  it.each<[string, (s: Scene) => void, (s: Scene) => FabricObject[]]>([
+    ['nothing moved', () => {}, () => []],
+    ['an unrelated node far away moved', (s) => move(s.far, 300, 0), () => []],
+    ['a bound end moved', (s) => move(s.b, 0, 40), (s) => [s.ab]],
+    ['a node moved into the path', (s) => move(s.far, -2700, -3000), (s) => [s.ab]],
+    // Only the selection's own transform changes while it is dragged.
+    ['two nodes moved together in a selection', (s) => {
+      h.engine.select([s.c, s.d]);
+      expect(reanchorAll(h.engine).size).toBe(0);
+      move(h.engine.canvas.getActiveObject()!, 0, 200);
+    }, (s) => [s.cd]],
+    ['a bound node hidden', (s) => { s.b.visible = false; }, (s) => [s.ab]],
+    ['a free line dragged', (s) => move(s.free, 50, 50), (s) => [s.free]],
+    ['the width changed', (s) => { s.free.set({ strokeWidth: 6 }); }, (s) => [s.free]],
+  ])('%s', (_name, change, expected) => {
+    const s = scene();
+    change(s);
+    const rerouted = reanchorAll(h.engine);
+    expect([...rerouted].map((c) => c.driftpadId).sort()).toEqual(expected(s).map((c) => driftpadFields(c).driftpadId).sort());
+    const routes = connectors().map((c) => JSON.stringify([c.driftpadConnection.start, c.driftpadConnection.end, c.driftpadConnection.route]));
+    reanchorAll(h.engine, true);
+    expect(connectors().map((c) => JSON.stringify([c.driftpadConnection.start, c.driftpadConnection.end, c.driftpadConnection.route]))).toEqual(routes);
+    if (_name === 'a node moved into the path') {
+      const box = grow(sceneBox(s.far), 14);
+      const pts = s.ab.driftpadConnection.route!;
+      expect(pts.some((p, i) => i > 0 && segmentCrosses(pts[i - 1], p, box))).toBe(false);
+    }
   });
 });
 

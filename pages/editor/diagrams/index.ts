@@ -11,7 +11,7 @@ import type { CanvasEngine } from '../engine/canvas-engine';
 import { driftpadFields } from '../document/properties';
 import { bakeNodeScale, applyNodeControls, fitLabel } from './nodes';
 import { drawConnectHint } from './connect-hint';
-import { reanchorAll } from './connectors';
+import { reanchorAll } from './reanchor-pass';
 import { connectorTool, flowNodeTool, mindMapTool } from './flow-tools';
 import { rebuildLabels, replaceLabels } from './labels';
 import { afterDelete, expandForCopy, expandForDelete } from './mind-map';
@@ -39,8 +39,7 @@ export function installDiagrams(engine: CanvasEngine, options: { blocked?: () =>
   Object.assign(engine.hooks, {
     reanchorConnectors(e: CanvasEngine) {
       prepareNodes(e);
-      reanchorAll(e);
-      replaceLabels(e.canvas);
+      replaceLabels(e.canvas, reanchorAll(e));
     },
     rebuildConnectorLabels: (e: CanvasEngine) => rebuildLabels(e.canvas),
     expandForCopy,

@@ -81,13 +81,14 @@ export function rebuildLabels(canvas: Canvas): void {
   }
 }
 
-/** Re-places the labels without touching the stacking order (every drag step). */
-export function replaceLabels(canvas: Canvas): void {
+/** Re-places the labels (of `only` those connectors) without touching the stacking order (every drag step). */
+export function replaceLabels(canvas: Canvas, only?: ReadonlySet<FabricObject>): void {
+  if (only?.size === 0) return;
   const objects = canvas.getObjects();
   const byId = byIdentity(objects);
   for (const object of objects) {
     if (!isConnectorLabel(object) || !(object instanceof Textbox)) continue;
     const connector = byId.get(driftpadFields(object).driftpadConnectionLabel!);
-    if (isConnector(connector)) place(object, connector);
+    if (isConnector(connector) && (!only || only.has(connector))) place(object, connector);
   }
 }

@@ -270,10 +270,11 @@ export function route(request: RouteRequest): Route {
     left: Math.min(r.left, box.left), top: Math.min(r.top, box.top), right: Math.max(r.right, box.right), bottom: Math.max(r.bottom, box.bottom),
   }), { left: Math.min(d.x, f.x), top: Math.min(d.y, f.y), right: Math.max(d.x, f.x), bottom: Math.max(d.y, f.y) });
   const near = obstacles.filter((box) => intersects(box, reach));
-  const candidates: Route[] = [];
+  // Offered in list order; checked below cheapest first, which picks the same route as checking all.
+  const offered: (Route & { cost: number })[] = [];
   const offer = (family: string, points: Point[]) => {
     const simple = simplify(points);
-    if (acceptable(simple, a, b, near)) candidates.push({ family, points: simple });
+    offered.push({ family, points: simple, cost: routeCost(simple) });
   };
   if (Math.abs(d.x - f.x) < EPS || Math.abs(d.y - f.y) < EPS) offer('direct', [d, f]);
   offer('horizontal-first', [d, { x: f.x, y: d.y }, f]);
@@ -284,16 +285,13 @@ export function route(request: RouteRequest): Route {
   ys.forEach((y, i) => offer(`y-${i}`, [d, { x: d.x, y }, { x: f.x, y }, f]));
 
   let chosen: Route | null = null;
-  if (candidates.length > 0) {
-    let cheapest = candidates[0]; let cheapestCost = routeCost(cheapest.points);
-    for (const c of candidates) {
-      const cost = routeCost(c.points);
-      if (cost < cheapestCost) { cheapest = c; cheapestCost = cost; }
-    }
+  const byCost = offered.map((c, i) => ({ c, i })).sort((p, q) => p.c.cost - q.c.cost || p.i - q.i).map(({ c }) => c);
+  const cheapest = byCost.find((c) => acceptable(c.points, a, b, near));
+  if (cheapest) {
     chosen = cheapest;
-    if (preferredFamily) {
-      const preferred = candidates.find((c) => c.family === preferredFamily);
-      if (preferred && routeCost(preferred.points) <= cheapestCost + FAMILY_SLACK) chosen = preferred;
+    const preferred = preferredFamily ? offered.find((c) => c.family === preferredFamily) : undefined;
+    if (preferred && preferred !== cheapest && preferred.cost <= cheapest.cost + FAMILY_SLACK && acceptable(preferred.points, a, b, near)) {
+      chosen = preferred;
     }
   } else {
     const found = searchAround(d, f, a.dir, b.dir, local, obstacles);
