@@ -1,10 +1,13 @@
 // Prints the file store's figures beside command-line baselines on the same data:
 // open + stamp of a 25 MiB drawing vs `sha256sum`, save of 25 MiB vs `cp` + `sync`,
 // and the drawing search over 20,000 files vs `find`. Target: within 1.5× of each.
+// `--ui`: the UI thread's longest stall while saving instead (ui_stall.cpp).
 
 #include "files/drawing_search.h"
 #include "files/drawing_store.h"
 #include "files/files.h"
+#include "drawing_text.h"
+#include "ui_stall.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +23,7 @@
 
 namespace fs = std::filesystem;
 using namespace quillmark;
+using bench::drawing_text;
 
 namespace {
 
@@ -44,17 +48,6 @@ void shell(std::string const& command)
     }
 }
 
-std::string drawing_text(std::size_t size)
-{
-    std::string text = R"({"version":4,"json":{"objects":[)";
-    std::string object = R"({"type":"path","left":12.5,"top":40.25,"path":[["M",0,0],["Q",1,2,3,4]],"stroke":"#1e1e1e"},)";
-    while (text.size() + object.size() + 3 < size)
-        text += object;
-    text += "{}]}";
-    text.resize(size, ' ');
-    return text;
-}
-
 void row(char const* what, double ours, char const* baseline_name, double baseline)
 {
     double ratio = ours / baseline;
@@ -65,6 +58,8 @@ void row(char const* what, double ours, char const* baseline_name, double baseli
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--ui")
+        return bench::run_ui_stall_bench();
     int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     auto base = fs::temp_directory_path() / ("quillmark-files-bench-" + std::to_string(::getpid()));
     fs::create_directories(base);

@@ -25,15 +25,15 @@
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using quillmark::app::Json;
+using quillmark::commands::Json;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 // The core needs the desktop seams; a benchmark has no desktop.
-struct HeadlessPlatform final : quillmark::app::Windows, quillmark::app::Dialogs, quillmark::app::Displays, quillmark::app::Opener, quillmark::app::Executor {
+struct HeadlessPlatform final : quillmark::commands::Windows, quillmark::commands::Dialogs, quillmark::commands::Displays, quillmark::commands::Opener, quillmark::commands::Executor {
     bool exists(std::string const&) const override { return false; }
-    quillmark::Result<void> create(quillmark::app::WindowSpec const&) override { return {}; }
+    quillmark::Result<void> create(quillmark::commands::WindowSpec const&) override { return {}; }
     void present(std::string const&) override { }
     void close(std::string const&) override { }
     std::optional<bool> has_focus(std::string const&) const override { return false; }
@@ -41,16 +41,16 @@ struct HeadlessPlatform final : quillmark::app::Windows, quillmark::app::Dialogs
     void set_fullscreen(std::string const&, bool) override { }
     void fullscreen_on_display(std::string const&, int) override { }
     void emit(std::string const&, std::string const&, Json const&) override { }
-    void open_file(std::vector<quillmark::app::FileFilter> const&, Callback callback) override { callback(std::nullopt); }
-    void save_file(std::string const&, std::vector<quillmark::app::FileFilter> const&, Callback callback) override { callback(std::nullopt); }
+    void open_file(std::vector<quillmark::commands::FileFilter> const&, Callback callback) override { callback(std::nullopt); }
+    void save_file(std::string const&, std::vector<quillmark::commands::FileFilter> const&, Callback callback) override { callback(std::nullopt); }
     void pick_folder(Callback callback) override { callback(std::nullopt); }
-    std::vector<quillmark::app::Display> list() const override { return {}; }
+    std::vector<quillmark::commands::Display> list() const override { return {}; }
     quillmark::Result<void> open_url(std::string const&) override { return {}; }
     quillmark::Result<void> reveal_file(std::string const&) override { return {}; }
     void post_ui(std::function<void()>) override { }
     void post_background(std::function<void()> work) override { std::thread(std::move(work)).detach(); }
 
-    quillmark::app::Platform platform { *this, *this, *this, *this, *this };
+    quillmark::commands::Platform platform { *this, *this, *this, *this, *this };
 };
 
 double thread_cpu_seconds()

@@ -148,10 +148,10 @@ private:
     GtkApplication* m_gtk;
     MainLoopExecutor m_executor;
     GtkWindows m_windows;
-    std::unique_ptr<app::Dialogs> m_dialogs;
-    std::unique_ptr<app::Displays> m_displays;
-    std::unique_ptr<app::Opener> m_opener;
-    app::Platform m_platform;
+    std::unique_ptr<commands::Dialogs> m_dialogs;
+    std::unique_ptr<commands::Displays> m_displays;
+    std::unique_ptr<commands::Opener> m_opener;
+    commands::Platform m_platform;
     std::unique_ptr<Host> m_host;
     bool m_automation;
     bool m_started { false };

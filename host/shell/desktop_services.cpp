@@ -12,11 +12,11 @@ namespace quillmark::shell {
 
 namespace {
 
-class GdkDisplays final : public app::Displays {
+class GdkDisplays final : public commands::Displays {
 public:
-    std::vector<app::Display> list() const override
+    std::vector<commands::Display> list() const override
     {
-        std::vector<app::Display> displays;
+        std::vector<commands::Display> displays;
         GdkDisplay* display = gdk_display_get_default();
         if (!display)
             return displays;
@@ -27,7 +27,7 @@ public:
             gdk_monitor_get_geometry(monitor, &geometry);
             char const* connector = gdk_monitor_get_connector(monitor);
             char const* model = gdk_monitor_get_model(monitor);
-            app::Display entry;
+            commands::Display entry;
             entry.name = model ? model : (connector ? connector : "Display " + std::to_string(i + 1));
             entry.x = geometry.x;
             entry.y = geometry.y;
@@ -42,14 +42,14 @@ public:
     }
 };
 
-class ListedDisplays final : public app::Displays {
+class ListedDisplays final : public commands::Displays {
 public:
-    explicit ListedDisplays(app::Json const& list)
+    explicit ListedDisplays(commands::Json const& list)
     {
         if (!list.is_array())
             return;
         for (auto const& item : list) {
-            app::Display entry;
+            commands::Display entry;
             entry.name = item.value("name", "Display");
             entry.x = item.value("x", 0);
             entry.y = item.value("y", 0);
@@ -60,10 +60,10 @@ public:
             m_displays.push_back(entry);
         }
     }
-    std::vector<app::Display> list() const override { return m_displays; }
+    std::vector<commands::Display> list() const override { return m_displays; }
 
 private:
-    std::vector<app::Display> m_displays;
+    std::vector<commands::Display> m_displays;
 };
 
 Result<void> launch_uri(std::string const& uri)
@@ -80,7 +80,7 @@ Result<void> launch_uri(std::string const& uri)
     return {};
 }
 
-class DesktopOpener final : public app::Opener {
+class DesktopOpener final : public commands::Opener {
 public:
     Result<void> open_url(std::string const& url) override { return launch_uri(url); }
 
@@ -119,7 +119,7 @@ public:
     }
 };
 
-class LoggingOpener final : public app::Opener {
+class LoggingOpener final : public commands::Opener {
 public:
     explicit LoggingOpener(std::string log_path) : m_log_path(std::move(log_path)) { }
     Result<void> open_url(std::string const& url) override { return log("url", url); }
@@ -128,7 +128,7 @@ public:
 private:
     Result<void> log(char const* kind, std::string const& target)
     {
-        std::ofstream(m_log_path, std::ios::app) << app::Json { { "kind", kind }, { "target", target } }.dump() << '\n';
+        std::ofstream(m_log_path, std::ios::app) << commands::Json { { "kind", kind }, { "target", target } }.dump() << '\n';
         return {};
     }
     std::string m_log_path;
@@ -136,14 +136,14 @@ private:
 
 }
 
-std::unique_ptr<app::Displays> make_displays()
+std::unique_ptr<commands::Displays> make_displays()
 {
     if (char const* listed = g_getenv("QUILLMARK_TEST_DISPLAYS"); listed && *listed)
-        return std::make_unique<ListedDisplays>(support::parse_json_or_discarded<app::Json>(listed));
+        return std::make_unique<ListedDisplays>(support::parse_json_or_discarded<commands::Json>(listed));
     return std::make_unique<GdkDisplays>();
 }
 
-std::unique_ptr<app::Opener> make_opener()
+std::unique_ptr<commands::Opener> make_opener()
 {
     if (char const* log = g_getenv("QUILLMARK_TEST_OPENER_LOG"); log && *log)
         return std::make_unique<LoggingOpener>(log);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform.h"
+#include "commands/platform.h"
 
 #include <memory>
 
@@ -8,10 +8,10 @@ namespace quillmark::shell {
 
 // Monitors of the default display; QUILLMARK_TEST_DISPLAYS (a JSON array of
 // {name, x, y, width, height, scaleFactor, primary}) replaces them in tests.
-std::unique_ptr<app::Displays> make_displays();
+std::unique_ptr<commands::Displays> make_displays();
 
 // Default browser and the desktop's file manager; QUILLMARK_TEST_OPENER_LOG=<file>
 // records the requests as JSON lines instead of opening anything.
-std::unique_ptr<app::Opener> make_opener();
+std::unique_ptr<commands::Opener> make_opener();
 
 } // namespace quillmark::shell

@@ -11,11 +11,11 @@ namespace {
 
 struct PendingDialog {
     GtkFileChooserNative* chooser;
-    app::Dialogs::Callback callback;
+    commands::Dialogs::Callback callback;
 };
 
 void run_chooser(GtkWindow* parent, GtkFileChooserAction action, char const* title, char const* accept,
-    std::vector<app::FileFilter> const& filters, std::string const& suggested_name, app::Dialogs::Callback callback)
+    std::vector<commands::FileFilter> const& filters, std::string const& suggested_name, commands::Dialogs::Callback callback)
 {
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title, parent, action, accept, "_Cancel");
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
@@ -59,12 +59,12 @@ GtkDialogs::GtkDialogs(std::function<GtkWindow*()> parent)
 {
 }
 
-void GtkDialogs::open_file(std::vector<app::FileFilter> const& filters, Callback callback)
+void GtkDialogs::open_file(std::vector<commands::FileFilter> const& filters, Callback callback)
 {
     run_chooser(m_parent(), GTK_FILE_CHOOSER_ACTION_OPEN, "Open", "_Open", filters, {}, std::move(callback));
 }
 
-void GtkDialogs::save_file(std::string const& suggested_name, std::vector<app::FileFilter> const& filters, Callback callback)
+void GtkDialogs::save_file(std::string const& suggested_name, std::vector<commands::FileFilter> const& filters, Callback callback)
 {
     run_chooser(m_parent(), GTK_FILE_CHOOSER_ACTION_SAVE, "Save", "_Save", filters, suggested_name, std::move(callback));
 }
@@ -79,7 +79,7 @@ ScriptedDialogs::ScriptedDialogs(std::string script_path)
 {
 }
 
-void ScriptedDialogs::answer(char const* kind, std::string const& suggested_name, std::vector<app::FileFilter> const& filters, Callback callback)
+void ScriptedDialogs::answer(char const* kind, std::string const& suggested_name, std::vector<commands::FileFilter> const& filters, Callback callback)
 {
     std::vector<std::string> lines;
     {
@@ -90,7 +90,7 @@ void ScriptedDialogs::answer(char const* kind, std::string const& suggested_name
     }
     std::optional<std::string> chosen;
     if (!lines.empty()) {
-        auto record = support::parse_json_or_discarded<app::Json>(lines.front());
+        auto record = support::parse_json_or_discarded<commands::Json>(lines.front());
         if (record.is_object() && record.contains("path") && record["path"].is_string())
             chosen = record["path"].get<std::string>();
         lines.erase(lines.begin());
@@ -98,19 +98,19 @@ void ScriptedDialogs::answer(char const* kind, std::string const& suggested_name
         for (auto const& line : lines)
             out << line << '\n';
     }
-    app::Json shown { { "kind", kind }, { "suggestedName", suggested_name }, { "filters", app::Json::array() } };
+    commands::Json shown { { "kind", kind }, { "suggestedName", suggested_name }, { "filters", commands::Json::array() } };
     for (auto const& filter : filters)
         shown["filters"].push_back({ { "name", filter.name }, { "extensions", filter.extensions } });
     std::ofstream(m_script_path + ".log", std::ios::app) << shown.dump() << '\n';
     callback(chosen);
 }
 
-void ScriptedDialogs::open_file(std::vector<app::FileFilter> const& filters, Callback callback)
+void ScriptedDialogs::open_file(std::vector<commands::FileFilter> const& filters, Callback callback)
 {
     answer("open", {}, filters, std::move(callback));
 }
 
-void ScriptedDialogs::save_file(std::string const& suggested_name, std::vector<app::FileFilter> const& filters, Callback callback)
+void ScriptedDialogs::save_file(std::string const& suggested_name, std::vector<commands::FileFilter> const& filters, Callback callback)
 {
     answer("save", suggested_name, filters, std::move(callback));
 }
@@ -120,7 +120,7 @@ void ScriptedDialogs::pick_folder(Callback callback)
     answer("folder", {}, {}, std::move(callback));
 }
 
-std::unique_ptr<app::Dialogs> make_dialogs(std::function<GtkWindow*()> parent)
+std::unique_ptr<commands::Dialogs> make_dialogs(std::function<GtkWindow*()> parent)
 {
     if (char const* script = g_getenv("QUILLMARK_TEST_DIALOGS"); script && *script)
         return std::make_unique<ScriptedDialogs>(script);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform.h"
+#include "commands/platform.h"
 
 #include <gtk/gtk.h>
 
@@ -10,11 +10,11 @@
 namespace quillmark::shell {
 
 // Native dialogs over the given parent window.
-class GtkDialogs final : public app::Dialogs {
+class GtkDialogs final : public commands::Dialogs {
 public:
     explicit GtkDialogs(std::function<GtkWindow*()> parent);
-    void open_file(std::vector<app::FileFilter> const& filters, Callback) override;
-    void save_file(std::string const& suggested_name, std::vector<app::FileFilter> const& filters, Callback) override;
+    void open_file(std::vector<commands::FileFilter> const& filters, Callback) override;
+    void save_file(std::string const& suggested_name, std::vector<commands::FileFilter> const& filters, Callback) override;
     void pick_folder(Callback) override;
 
 private:
@@ -23,18 +23,18 @@ private:
 
 // Test seam (QUILLMARK_TEST_DIALOGS=<file>): each dialog takes the first line of the
 // file — {"path": "..."} or {"cancel": true} — and appends what it showed to <file>.log.
-class ScriptedDialogs final : public app::Dialogs {
+class ScriptedDialogs final : public commands::Dialogs {
 public:
     explicit ScriptedDialogs(std::string script_path);
-    void open_file(std::vector<app::FileFilter> const& filters, Callback) override;
-    void save_file(std::string const& suggested_name, std::vector<app::FileFilter> const& filters, Callback) override;
+    void open_file(std::vector<commands::FileFilter> const& filters, Callback) override;
+    void save_file(std::string const& suggested_name, std::vector<commands::FileFilter> const& filters, Callback) override;
     void pick_folder(Callback) override;
 
 private:
-    void answer(char const* kind, std::string const& suggested_name, std::vector<app::FileFilter> const& filters, Callback);
+    void answer(char const* kind, std::string const& suggested_name, std::vector<commands::FileFilter> const& filters, Callback);
     std::string m_script_path;
 };
 
-std::unique_ptr<app::Dialogs> make_dialogs(std::function<GtkWindow*()> parent);
+std::unique_ptr<commands::Dialogs> make_dialogs(std::function<GtkWindow*()> parent);
 
 } // namespace quillmark::shell

@@ -24,9 +24,9 @@ struct GtkWindows::Entry {
 
 namespace {
 
-using app::Json;
+using commands::Json;
 
-void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, app::CommandResult const& result)
+void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, commands::CommandResult const& result)
 {
     if (result.is_error()) {
         webkit_script_message_reply_return_error_message(reply, result.error().message.c_str());
@@ -94,7 +94,7 @@ void note_boot_for_benchmark(std::string const& label, std::string const& comman
 
 }
 
-GtkWindows::GtkWindows(GtkApplication* application, app::Executor& executor, WindowOptions options)
+GtkWindows::GtkWindows(GtkApplication* application, commands::Executor& executor, WindowOptions options)
     : m_application(application)
     , m_executor(executor)
     , m_options(options)
@@ -103,7 +103,7 @@ GtkWindows::GtkWindows(GtkApplication* application, app::Executor& executor, Win
 
 GtkWindows::~GtkWindows() = default;
 
-void GtkWindows::connect(app::CommandRegistry const& registry, WindowEvents& events)
+void GtkWindows::connect(commands::CommandRegistry const& registry, WindowEvents& events)
 {
     m_registry = &registry;
     m_events = &events;
@@ -134,7 +134,7 @@ WebKitWebView* GtkWindows::focused_web_view() const
     return web_view("main");
 }
 
-Result<void> GtkWindows::create(app::WindowSpec const& spec)
+Result<void> GtkWindows::create(commands::WindowSpec const& spec)
 {
     if (exists(spec.label))
         return Error::from("a window labelled '" + spec.label + "' already exists");
@@ -323,7 +323,7 @@ void GtkWindows::fullscreen_on_display(std::string const& label, int display_ind
     gtk_window_fullscreen(window);
 }
 
-void GtkWindows::emit(std::string const& label, std::string const& event, app::Json const& payload)
+void GtkWindows::emit(std::string const& label, std::string const& event, commands::Json const& payload)
 {
     auto* view = web_view(label);
     if (!view)
@@ -331,7 +331,7 @@ void GtkWindows::emit(std::string const& label, std::string const& event, app::J
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "event", "s", event.c_str());
-    g_variant_dict_insert(&arguments, "payload", "s", payload.dump(-1, ' ', false, app::Json::error_handler_t::replace).c_str());
+    g_variant_dict_insert(&arguments, "payload", "s", payload.dump(-1, ' ', false, commands::Json::error_handler_t::replace).c_str());
     webkit_web_view_call_async_javascript_function(view,
         "const host = window.__quillmarkHost; if (host) host.dispatch(event, JSON.parse(payload));", -1,
         g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -351,14 +351,14 @@ void GtkWindows::handle_command(Entry& entry, JSCValue* value, WebKitScriptMessa
     }
     auto name = message["cmd"].get<std::string>();
     note_boot_for_benchmark(entry.label, name);
-    Json args = message.contains("args") ? message["args"] : Json(nullptr);
+    Json args = message.contains("args") ? std::move(message["args"]) : Json(nullptr);
 
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);
     auto* executor = &m_executor;
     auto ui_thread = std::this_thread::get_id();
-    m_registry->dispatch(name, entry.label, args, [reply, context, executor, ui_thread](app::CommandResult result) {
-        auto answer = [reply, context](app::CommandResult const& result) {
+    m_registry->dispatch(name, entry.label, std::move(args), [reply, context, executor, ui_thread](commands::CommandResult result) {
+        auto answer = [reply, context](commands::CommandResult const& result) {
             reply_with(reply, context, result);
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
@@ -370,7 +370,7 @@ void GtkWindows::handle_command(Entry& entry, JSCValue* value, WebKitScriptMessa
             answer(result);
             return;
         }
-        auto shared = std::make_shared<app::CommandResult>(std::move(result));
+        auto shared = std::make_shared<commands::CommandResult>(std::move(result));
         executor->post_ui([answer, shared] { answer(*shared); });
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/command_registry.h"
-#include "app/platform.h"
+#include "commands/command_registry.h"
+#include "commands/platform.h"
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -28,22 +28,22 @@ struct WindowOptions {
 
 // Windows by label, each with one web view and its own user content manager: the
 // label travels with the channel, which is how the host knows the caller.
-class GtkWindows final : public app::Windows {
+class GtkWindows final : public commands::Windows {
 public:
-    GtkWindows(GtkApplication*, app::Executor&, WindowOptions);
+    GtkWindows(GtkApplication*, commands::Executor&, WindowOptions);
     ~GtkWindows() override;
 
-    void connect(app::CommandRegistry const&, WindowEvents&);
+    void connect(commands::CommandRegistry const&, WindowEvents&);
 
     bool exists(std::string const& label) const override;
-    Result<void> create(app::WindowSpec const& spec) override;
+    Result<void> create(commands::WindowSpec const& spec) override;
     void present(std::string const& label) override;
     void close(std::string const& label) override;
     std::optional<bool> has_focus(std::string const& label) const override;
     std::optional<bool> is_fullscreen(std::string const& label) const override;
     void set_fullscreen(std::string const& label, bool fullscreen) override;
     void fullscreen_on_display(std::string const& label, int display_index) override;
-    void emit(std::string const& label, std::string const& event, app::Json const& payload) override;
+    void emit(std::string const& label, std::string const& event, commands::Json const& payload) override;
 
     GtkWindow* window(std::string const& label) const;
     WebKitWebView* web_view(std::string const& label) const;
@@ -58,9 +58,9 @@ private:
     void forget(std::string const& label);
 
     GtkApplication* m_application;
-    app::Executor& m_executor;
+    commands::Executor& m_executor;
     WindowOptions m_options;
-    app::CommandRegistry const* m_registry { nullptr };
+    commands::CommandRegistry const* m_registry { nullptr };
     WindowEvents* m_events { nullptr };
     std::map<std::string, std::unique_ptr<Entry>> m_windows;
 };

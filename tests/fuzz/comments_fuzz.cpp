@@ -3,7 +3,7 @@
 // serialises; ids only ever grow.
 #include "fuzz_support.h"
 
-#include "files/text.h"
+#include "support/utf8.h"
 #include "present/comment_store.h"
 
 using namespace quillmark::present;
@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         FUZZ_CHECK(code_points(stored->text) <= CommentStore::max_text_characters);
         FUZZ_CHECK(code_points(stored->author) <= CommentStore::max_author_characters);
         FUZZ_CHECK(stored->from_host == (sender == Sender::Host));
-        bool valid_input = quillmark::files::is_valid_utf8(parts[i]) && (!author || quillmark::files::is_valid_utf8(*author));
+        bool valid_input = quillmark::support::is_valid_utf8(parts[i]) && (!author || quillmark::support::is_valid_utf8(*author));
         if (valid_input) {
-            FUZZ_CHECK(quillmark::files::is_valid_utf8(stored->text) && quillmark::files::is_valid_utf8(stored->author));
+            FUZZ_CHECK(quillmark::support::is_valid_utf8(stored->text) && quillmark::support::is_valid_utf8(stored->author));
             // The LAN answers and the host event dump it with the throwing handler.
             (void)stored->to_json().dump();
         }

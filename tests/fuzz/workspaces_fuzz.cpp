@@ -4,7 +4,7 @@
 #include "fuzz_support.h"
 
 #include "files/file_io.h"
-#include "files/text.h"
+#include "support/utf8.h"
 #include "files/workspaces.h"
 #include "support/app_data.h"
 

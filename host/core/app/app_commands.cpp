@@ -3,9 +3,12 @@
 #include "settings.h"
 #include "window_table.h"
 
-#include "../support/app_data.h"
+#include "support/app_data.h"
+#include "support/serial_work.h"
 
 namespace quillmark::app {
+
+using namespace commands;
 
 namespace {
 
@@ -15,42 +18,74 @@ CommandResult get_settings()
     return Json(settings_to_json(TRY(load_settings(folder))));
 }
 
-CommandResult save_settings(Platform& platform, Call const& call)
+CommandResult store_requested_settings(Call const& call)
 {
     auto requested = settings_from_json(call.args.at("settings"));
     if (requested.is_error())
         return Error::from(argument_error("save_settings", "settings", requested.error().message));
     auto folder = TRY(support::application_data_folder());
-    auto stored = TRY(store_settings(folder, requested.value()));
-    Json payload = settings_to_json(stored);
-    for (auto const* label : { "main", "settings", "audience" })
-        platform.windows.emit(label, "settings-changed", payload);
-    return payload;
+    return Json(settings_to_json(TRY(store_settings(folder, requested.value()))));
+}
+
+// The stored record goes to every window, then to the caller, in that order on the UI thread.
+void announce_settings(Platform& platform, CommandResult stored, Reply const& reply)
+{
+    if (!stored.is_error()) {
+        for (auto const* label : { "main", "settings", "audience" })
+            platform.windows.emit(label, "settings-changed", stored.value());
+    }
+    reply(std::move(stored));
+}
+
+bool stored_appearance_is_dark()
+{
+    auto folder = support::application_data_folder();
+    if (folder.is_error())
+        return false;
+    auto settings = load_settings(folder.value());
+    return !settings.is_error() && settings->appearance == "dark";
 }
 
 }
 
-Result<void> open_settings_window(Platform& platform)
+void open_settings_window(Platform& platform, std::function<void(Result<void>)> done)
 {
     if (platform.windows.exists("settings")) {
         platform.windows.present("settings");
-        return {};
+        return done({});
     }
-    bool dark = false;
-    if (auto folder = support::application_data_folder()) {
-        if (auto settings = load_settings(folder.value()))
-            dark = settings->appearance == "dark";
-    }
-    return platform.windows.create(settings_window_spec(dark));
+    // The window's background follows the stored appearance, read off the UI thread.
+    platform.executor.post_background([&platform, done = std::move(done)] {
+        bool dark = stored_appearance_is_dark();
+        platform.executor.post_ui([&platform, dark, done] {
+            if (platform.windows.exists("settings")) {
+                platform.windows.present("settings");
+                return done({});
+            }
+            done(platform.windows.create(settings_window_spec(dark)));
+        });
+    });
 }
 
 void register_app_commands(CommandRegistry& registry, Platform& platform)
 {
+    // Boot waits for this answer, and a reply posted from a worker would queue behind the
+    // first frames; the small file is read in place. A save replaces it atomically.
     registry.add("get_settings", [](Call const&) { return get_settings(); });
-    registry.add("save_settings", [&platform](Call const& call) { return save_settings(platform, call); });
-    registry.add("open_settings", [&platform](Call const&) -> CommandResult {
-        TRY(open_settings_window(platform));
-        return Json(nullptr);
+    // Saves keep the order the windows sent them in.
+    auto settings_file = support::SerialWork::create([&platform](std::function<void()> work) { platform.executor.post_background(std::move(work)); });
+    registry.add_async("save_settings", [&platform, settings_file](Call call, Reply reply) {
+        settings_file->post([&platform, call = std::move(call), reply = std::move(reply)] {
+            auto stored = std::make_shared<CommandResult>(store_requested_settings(call));
+            platform.executor.post_ui([&platform, stored, reply] { announce_settings(platform, std::move(*stored), reply); });
+        });
+    });
+    registry.add_async("open_settings", [&platform](Call, Reply reply) {
+        open_settings_window(platform, [reply = std::move(reply)](Result<void> opened) {
+            if (opened.is_error())
+                return reply(opened.release_error());
+            reply(Json(nullptr));
+        });
     });
     registry.add("open_external_url", [&platform](Call const& call) -> CommandResult {
         auto url = call.args.at("url").get<std::string>();

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "command_registry.h"
+#include "commands/command_registry.h"
 
 namespace quillmark::app {
 
-void register_app_commands(CommandRegistry&, Platform&);
+void register_app_commands(commands::CommandRegistry&, commands::Platform&);
 
 // Focuses an existing settings window or creates one; shared by the command and the menu.
-Result<void> open_settings_window(Platform&);
+// `done` runs on the UI thread.
+void open_settings_window(commands::Platform&, std::function<void(Result<void>)> done);
 
 } // namespace quillmark::app

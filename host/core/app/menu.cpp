@@ -4,6 +4,8 @@
 
 namespace quillmark::app {
 
+using namespace commands;
+
 namespace {
 
 MenuItem custom(char const* id, char const* text, char const* accelerator)
@@ -47,7 +49,7 @@ std::vector<Submenu> const& application_menu()
 void handle_menu_item(std::string const& id, Platform& platform)
 {
     if (id == "settings") {
-        (void)open_settings_window(platform);
+        open_settings_window(platform, [](Result<void>) { });
         return;
     }
     if (id == "toggle-fullscreen") {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform.h"
+#include "commands/platform.h"
 
 #include <string>
 #include <vector>
@@ -34,6 +34,6 @@ struct Submenu {
 std::vector<Submenu> const& application_menu();
 
 // The menu event handler: a few ids act in the host, the rest go to the editor.
-void handle_menu_item(std::string const& id, Platform&);
+void handle_menu_item(std::string const& id, commands::Platform&);
 
 } // namespace quillmark::app

@@ -1,8 +1,8 @@
 #include "settings.h"
 
-#include "../files/atomic_replace.h"
-#include "../support/json_parse.h"
-#include "../support/system_error.h"
+#include "files/atomic_replace.h"
+#include "support/json_parse.h"
+#include "support/system_error.h"
 
 #include <array>
 #include <fstream>

@@ -2,6 +2,8 @@
 
 namespace quillmark::app {
 
+using namespace commands;
+
 WindowSpec main_window_spec()
 {
     WindowSpec spec;

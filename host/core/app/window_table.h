@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform.h"
+#include "commands/platform.h"
 
 namespace quillmark::app {
 
-WindowSpec main_window_spec();
+commands::WindowSpec main_window_spec();
 // The background follows the stored appearance so no white flash shows before paint.
-WindowSpec settings_window_spec(bool dark);
+commands::WindowSpec settings_window_spec(bool dark);
 
 } // namespace quillmark::app

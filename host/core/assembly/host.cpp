@@ -13,7 +13,7 @@
 
 namespace quillmark {
 
-Host::Host(app::Platform& platform)
+Host::Host(commands::Platform& platform)
     : m_platform(platform)
     , m_presentation(std::make_unique<present::Presentation>(platform))
     , m_agent_workspaces(std::make_unique<AgentWorkspaces>(m_files))
@@ -23,17 +23,12 @@ Host::Host(app::Platform& platform)
 
 Host::~Host() = default;
 
-std::unique_ptr<Host> Host::create(app::Platform& platform)
+std::unique_ptr<Host> Host::create(commands::Platform& platform)
 {
     auto host = std::unique_ptr<Host>(new Host(platform));
     app::register_app_commands(host->m_registry, platform);
     present::register_presentation_commands(host->m_registry, *host->m_presentation);
-    for (auto& command : files::file_commands(host->m_files, platform, app::paper_name_rule)) {
-        if (command.sync)
-            host->m_registry.add(command.name, std::move(command.sync));
-        else
-            host->m_registry.add_async(command.name, std::move(command.async));
-    }
+    files::register_file_commands(host->m_registry, host->m_files, platform, app::paper_name_rule);
     exporting::register_export_commands(host->m_registry, platform);
     mcp::register_mcp_commands(host->m_registry, *host->m_mcp_bridge);
     return host;

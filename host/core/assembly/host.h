@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/command_registry.h"
-#include "app/platform.h"
+#include "commands/command_registry.h"
+#include "commands/platform.h"
 #include "present/presentation.h"
 #include "files/files.h"
 #include "mcp/mcp_bridge.h"
@@ -17,10 +17,10 @@ namespace quillmark {
 // a command says otherwise.
 class Host {
 public:
-    static std::unique_ptr<Host> create(app::Platform&);
+    static std::unique_ptr<Host> create(commands::Platform&);
     ~Host();
 
-    app::CommandRegistry const& registry() const { return m_registry; }
+    commands::CommandRegistry const& registry() const { return m_registry; }
     files::Files& files() { return m_files; }
 
     // Argument lists start with the program path.
@@ -37,10 +37,10 @@ public:
     void set_viewer_assets(present::ViewerAssets);
 
 private:
-    explicit Host(app::Platform&);
+    explicit Host(commands::Platform&);
 
-    app::Platform& m_platform;
-    app::CommandRegistry m_registry;
+    commands::Platform& m_platform;
+    commands::CommandRegistry m_registry;
     std::unique_ptr<present::Presentation> m_presentation;
     files::Files m_files;
     // After m_files: the bridge's workers use it until the bridge stops.

@@ -1,6 +1,6 @@
 #include "export_kind.h"
 
-#include "../app/command_registry.h"
+#include "commands/command_registry.h"
 
 #include <array>
 
@@ -32,7 +32,7 @@ Result<ExportKind> parse_export_kind(std::string_view text)
     std::string expected;
     for (auto const& entry : kinds)
         expected += (expected.empty() ? "`" : ", `") + std::string(entry.text) + "`";
-    return Error::from(app::argument_error("save_export", "kind", "unknown variant `" + std::string(text) + "`, expected one of " + expected));
+    return Error::from(commands::argument_error("save_export", "kind", "unknown variant `" + std::string(text) + "`, expected one of " + expected));
 }
 
 std::string_view extension_of(ExportKind kind)

@@ -2,7 +2,7 @@
 
 #include "strict_base64.h"
 
-#include "../files/atomic_replace.h"
+#include "files/atomic_replace.h"
 
 namespace quillmark::exporting {
 
@@ -14,23 +14,23 @@ Result<void> write_export(std::filesystem::path const& target, ExportKind kind, 
     return files::atomic_replace(target, bytes);
 }
 
-void register_export_commands(app::CommandRegistry& registry, app::Platform& platform)
+void register_export_commands(commands::CommandRegistry& registry, commands::Platform& platform)
 {
-    registry.add_async("save_export", [&platform](app::Call const& call, app::Reply reply) {
+    registry.add_async("save_export", [&platform](commands::Call const& call, commands::Reply reply) {
         auto kind = parse_export_kind(call.args["kind"].get<std::string>());
         if (kind.is_error())
             return reply(kind.release_error());
         auto extension = std::string(extension_of(*kind));
         auto suggested = suggested_file_name(call.args["name"].get<std::string>(), *kind);
-        platform.dialogs.save_file(suggested, { app::FileFilter { extension, { extension } } },
+        platform.dialogs.save_file(suggested, { commands::FileFilter { extension, { extension } } },
             [&platform, kind = *kind, data = call.args["data"].get<std::string>(), reply](std::optional<std::string> chosen) mutable {
                 if (!chosen)
-                    return reply(app::Json(false));
+                    return reply(commands::Json(false));
                 platform.executor.post_background([kind, target = std::move(*chosen), data = std::move(data), reply] {
                     auto written = write_export(target, kind, data);
                     if (written.is_error())
                         return reply(written.release_error());
-                    reply(app::Json(true));
+                    reply(commands::Json(true));
                 });
             });
     });

@@ -2,7 +2,7 @@
 
 #include "export_kind.h"
 
-#include "../app/command_registry.h"
+#include "commands/command_registry.h"
 
 #include <filesystem>
 #include <string>
@@ -15,6 +15,6 @@ Result<void> write_export(std::filesystem::path const& target, ExportKind, std::
 
 // `save_export`: the save dialog with the suggested name and one filter, then the write
 // on a worker thread. true when written, false when the dialog was cancelled.
-void register_export_commands(app::CommandRegistry&, app::Platform&);
+void register_export_commands(commands::CommandRegistry&, commands::Platform&);
 
 } // namespace quillmark::exporting

@@ -1,6 +1,6 @@
 #include "strict_base64.h"
 
-#include "../support/crypto.h"
+#include "support/crypto.h"
 
 namespace quillmark::exporting {
 

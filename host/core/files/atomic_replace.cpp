@@ -1,7 +1,7 @@
 #include "atomic_replace.h"
 
-#include "../support/crypto.h"
-#include "../support/system_error.h"
+#include "support/crypto.h"
+#include "support/system_error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

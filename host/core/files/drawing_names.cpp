@@ -1,11 +1,17 @@
 #include "drawing_names.h"
 
-#include "text.h"
+#include "support/utf8.h"
+
 
 #include <array>
 #include <string>
 
 namespace quillmark::files {
+
+using support::unicode_lower;
+using support::trim_end_white_space;
+using support::code_points;
+using support::equals_ascii_case_insensitive;
 
 namespace {
 

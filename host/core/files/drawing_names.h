@@ -10,6 +10,7 @@ namespace quillmark::files {
 inline constexpr std::uintmax_t drawing_size_limit = 26'214'400;
 
 // The final extension is quillmark, driftpad or json, ASCII case-insensitively.
+// ".driftpad" files exist on users' disks and open and save like ours.
 bool is_drawing(std::filesystem::path const&);
 
 // What the command line accepts: quillmark or driftpad only.

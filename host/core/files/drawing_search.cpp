@@ -3,15 +3,18 @@
 #include "drawing_names.h"
 #include "folder_entries.h"
 #include "paths.h"
-#include "text.h"
 
-#include "../support/app_data.h"
+#include "support/app_data.h"
+#include "support/utf8.h"
 
 #include <algorithm>
 #include <deque>
 #include <unordered_set>
 
 namespace quillmark::files {
+
+using support::unicode_lower;
+using support::trim_white_space;
 
 namespace {
 

@@ -5,14 +5,16 @@
 #include "file_io.h"
 #include "paths.h"
 #include "projects.h"
-#include "text.h"
 
-#include "../support/crypto.h"
-#include "../support/system_error.h"
+#include "support/crypto.h"
+#include "support/system_error.h"
+#include "support/utf8.h"
 
 #include <future>
 
 namespace quillmark::files {
+
+using support::is_valid_utf8;
 
 namespace {
 

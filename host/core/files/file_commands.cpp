@@ -9,16 +9,17 @@
 #include "recovery_draft.h"
 #include "workspaces.h"
 
-#include "../support/app_data.h"
+#include "support/app_data.h"
+#include "support/serial_work.h"
 
 namespace quillmark::files {
 
 namespace {
 
-using app::Call;
-using app::CommandResult;
-using app::Json;
-using app::Reply;
+using commands::Call;
+using commands::CommandResult;
+using commands::Json;
+using commands::Reply;
 
 template<typename T>
 CommandResult as_json(Result<T> result)
@@ -36,12 +37,12 @@ std::string text_arg(Call const& call, char const* key)
     return call.args[key].get<std::string>();
 }
 
-std::vector<app::FileFilter> drawing_filters()
+std::vector<commands::FileFilter> drawing_filters()
 {
-    return { app::FileFilter { "Quillmark", { "quillmark", "driftpad", "json" } } };
+    return { commands::FileFilter { "Quillmark", { "quillmark", "driftpad", "json" } } };
 }
 
-void open_file(Files& files, app::Platform& platform, Call const& call, Reply reply)
+void open_file(Files& files, commands::Platform& platform, Call call, Reply reply)
 {
     auto const& path = call.args["path"];
     if (!path.is_null()) {
@@ -59,9 +60,9 @@ void open_file(Files& files, app::Platform& platform, Call const& call, Reply re
     });
 }
 
-void save_file(Files& files, app::Platform& platform, Call const& call, Reply reply)
+void save_file(Files& files, commands::Platform& platform, Call call, Reply reply)
 {
-    auto text = call.args["text"].get<std::string>();
+    auto text = std::move(call.args["text"].get_ref<std::string&>());
     if (auto size = check_text_size(text); size.is_error())
         return reply(size.release_error());
     auto const& path = call.args["path"];
@@ -81,12 +82,7 @@ void save_file(Files& files, app::Platform& platform, Call const& call, Reply re
     });
 }
 
-CommandResult save_file_to_path(Files& files, Call const& call)
-{
-    return as_json(save_drawing_to_path(files, call.args["path"].get<std::string>(), call.args["text"].get<std::string>()));
-}
-
-void workspace(Files& files, app::Platform& platform, Call const& call, Reply reply)
+void workspace(Files& files, commands::Platform& platform, Call call, Reply reply)
 {
     auto run = [&files, action = text_arg(call, "action"), id = text_arg(call, "id"), value = text_arg(call, "value"), reply](std::optional<std::string> chosen) {
         reply(as_json(run_workspace_action(files, action, id, value, chosen)));
@@ -101,7 +97,7 @@ void workspace(Files& files, app::Platform& platform, Call const& call, Reply re
     });
 }
 
-void find_drawings(Files&, app::Platform& platform, Call const& call, Reply reply)
+void find_drawings(Files&, commands::Platform& platform, Call call, Reply reply)
 {
     platform.executor.post_background([id = text_arg(call, "id"), query = text_arg(call, "query"), reply] {
         reply(as_json(search_drawings(id, query)));
@@ -126,7 +122,7 @@ CommandResult recovery(Call const& call)
     return Json(nullptr);
 }
 
-CommandResult reveal_file(Files& files, app::Opener& opener, Call const& call)
+CommandResult reveal_file(Files& files, commands::Opener& opener, Call const& call)
 {
     auto path = revealable_path(files, text_arg(call, "path"));
     if (path.is_error())
@@ -147,49 +143,56 @@ CommandResult document_open_queue(Files& files)
 
 }
 
-std::vector<FileCommand> file_commands(Files& files, app::Platform& platform, PaperNameRule paper_name_rule)
+void register_file_commands(commands::CommandRegistry& registry, Files& files, commands::Platform& platform, PaperNameRule paper_name_rule)
 {
-    std::vector<FileCommand> commands;
     auto add_async = [&](char const* name, auto body) {
-        commands.push_back({ name, {}, [&files, &platform, body](Call const& call, Reply reply) { body(files, platform, call, std::move(reply)); } });
+        registry.add_async(name, [&files, &platform, body](Call call, Reply reply) { body(files, platform, std::move(call), std::move(reply)); });
     };
-    auto add_sync = [&](char const* name, app::SyncHandler handler) {
-        commands.push_back({ name, std::move(handler), {} });
+    // The answer is worked out on a worker; the registry's reply marshals it back.
+    auto add_on_worker = [&](char const* name, std::function<CommandResult(Call const&)> work) {
+        registry.add_async(name, [&platform, work = std::move(work)](Call call, Reply reply) {
+            platform.executor.post_background([work, call = std::move(call), reply = std::move(reply)] { reply(work(call)); });
+        });
     };
 
     add_async("open_file", open_file);
     add_async("save_file", save_file);
-    add_sync("save_file_to_path", [&files](Call const& call) { return save_file_to_path(files, call); });
-    add_sync("document_open_queue", [&files](Call const&) { return document_open_queue(files); });
+    add_on_worker("save_file_to_path", [&files](Call const& call) {
+        return as_json(save_drawing_to_path(files, text_arg(call, "path"), text_arg(call, "text")));
+    });
+    registry.add("document_open_queue", [&files](Call const&) { return document_open_queue(files); });
 
     add_async("workspace", workspace);
     add_async("find_drawings", find_drawings);
-    add_sync("list_folder", [](Call const& call) { return as_json(list_folder(text_arg(call, "path"))); });
-    add_sync("create_subfolder", [](Call const& call) {
+    add_on_worker("list_folder", [](Call const& call) { return as_json(list_folder(text_arg(call, "path"))); });
+    add_on_worker("create_subfolder", [](Call const& call) {
         return as_json(create_subfolder(text_arg(call, "dirPath"), text_arg(call, "name")));
     });
-    add_sync("create_drawing_in_folder", [&files, paper_name_rule](Call const& call) {
+    add_on_worker("create_drawing_in_folder", [&files, paper_name_rule](Call const& call) {
         auto const& background = call.args["background"];
         auto paper = paper_name_rule(background.is_null() ? std::string("paper") : background.get<std::string>());
         return as_json(create_drawing_in_folder(files, text_arg(call, "dirPath"), text_arg(call, "name"), paper));
     });
-    add_sync("rename_drawing", [&files](Call const& call) {
+    add_on_worker("rename_drawing", [&files](Call const& call) {
         return as_json(rename_drawing(files, text_arg(call, "path"), text_arg(call, "newName")));
     });
-    add_sync("reveal_file", [&files, &platform](Call const& call) { return reveal_file(files, platform.opener, call); });
+    registry.add("reveal_file", [&files, &platform](Call const& call) { return reveal_file(files, platform.opener, call); });
 
-    add_sync("recovery", recovery);
-    add_sync("dropped_image", [&files](Call const& call) { return as_json(dropped_image_data_url(files, text_arg(call, "path"))); });
-    return commands;
+    // Reads, writes and clears of the one draft slot keep the order the editor sent them in.
+    auto draft_slot = support::SerialWork::create([&platform](std::function<void()> work) { platform.executor.post_background(std::move(work)); });
+    registry.add_async("recovery", [draft_slot](Call call, Reply reply) {
+        draft_slot->post([call = std::move(call), reply = std::move(reply)] { reply(recovery(call)); });
+    });
+    add_on_worker("dropped_image", [&files](Call const& call) { return as_json(dropped_image_data_url(files, text_arg(call, "path"))); });
 }
 
-void queue_launch_drawings(Files& files, app::Windows& windows, std::vector<std::string> const& arguments)
+void queue_launch_drawings(Files& files, commands::Windows& windows, std::vector<std::string> const& arguments)
 {
     if (queue_drawings(files, command_line_drawings(arguments, std::nullopt)))
         windows.emit("main", "document-open", nullptr);
 }
 
-void queue_second_launch_drawings(Files& files, app::Windows& windows, std::vector<std::string> const& arguments,
+void queue_second_launch_drawings(Files& files, commands::Windows& windows, std::vector<std::string> const& arguments,
     std::string const& working_folder)
 {
     if (queue_drawings(files, command_line_drawings(arguments, std::filesystem::path(working_folder))))
@@ -198,7 +201,7 @@ void queue_second_launch_drawings(Files& files, app::Windows& windows, std::vect
         windows.present("main");
 }
 
-void deliver_dropped_files(Files& files, app::Windows& windows, std::vector<std::string> const& paths, double x, double y)
+void deliver_dropped_files(Files& files, commands::Windows& windows, std::vector<std::string> const& paths, double x, double y)
 {
     auto accepted = accept_dropped_files(files, paths);
     windows.emit("main", "files-dropped", files_dropped_payload(accepted, x, y));

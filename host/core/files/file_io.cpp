@@ -1,6 +1,6 @@
 #include "file_io.h"
 
-#include "../support/system_error.h"
+#include "support/system_error.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

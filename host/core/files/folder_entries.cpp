@@ -1,6 +1,6 @@
 #include "folder_entries.h"
 
-#include "../support/system_error.h"
+#include "support/system_error.h"
 
 #include <dirent.h>
 #include <fcntl.h>

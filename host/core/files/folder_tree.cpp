@@ -6,10 +6,10 @@
 #include "folder_entries.h"
 #include "paths.h"
 #include "projects.h"
-#include "text.h"
 
-#include "../support/crypto.h"
-#include "../support/system_error.h"
+#include "support/crypto.h"
+#include "support/system_error.h"
+#include "support/utf8.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +17,10 @@
 #include <fcntl.h>
 
 namespace quillmark::files {
+
+using support::lossy_utf8;
+using support::unicode_lower;
+using support::trim_white_space;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "files.h"
 
-#include "../support/result.h"
+#include "support/result.h"
 
 #include <nlohmann/json.hpp>
 

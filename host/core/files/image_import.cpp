@@ -3,13 +3,16 @@
 #include "drawing_names.h"
 #include "file_io.h"
 #include "paths.h"
-#include "text.h"
 
-#include "../support/crypto.h"
+#include "support/crypto.h"
+#include "support/utf8.h"
 
 #include <optional>
 
 namespace quillmark::files {
+
+using support::is_valid_utf8;
+using support::equals_ascii_case_insensitive;
 
 namespace {
 

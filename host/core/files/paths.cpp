@@ -1,10 +1,13 @@
 #include "paths.h"
 
-#include "text.h"
+#include "support/utf8.h"
+
 
 #include <vector>
 
 namespace quillmark::files {
+
+using support::lossy_utf8;
 
 namespace {
 

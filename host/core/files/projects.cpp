@@ -4,8 +4,8 @@
 #include "file_io.h"
 #include "paths.h"
 
-#include "../support/app_data.h"
-#include "../support/json_parse.h"
+#include "support/app_data.h"
+#include "support/json_parse.h"
 
 namespace quillmark::files {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../support/result.h"
+#include "support/result.h"
 
 #include <nlohmann/json.hpp>
 

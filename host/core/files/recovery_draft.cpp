@@ -2,13 +2,15 @@
 
 #include "atomic_replace.h"
 #include "file_io.h"
-#include "text.h"
 
-#include "../support/system_error.h"
+#include "support/system_error.h"
+#include "support/utf8.h"
 
 #include <unistd.h>
 
 namespace quillmark::files {
+
+using support::is_valid_utf8;
 
 Result<std::optional<std::string>> read_recovery_draft(std::filesystem::path const& data_folder)
 {

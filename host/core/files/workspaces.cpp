@@ -2,15 +2,17 @@
 
 #include "file_io.h"
 #include "paths.h"
-#include "text.h"
 
-#include "../support/app_data.h"
-#include "../support/crypto.h"
+#include "support/app_data.h"
+#include "support/crypto.h"
+#include "support/utf8.h"
 
 #include <algorithm>
 #include <functional>
 
 namespace quillmark::files {
+
+using support::trim_white_space;
 
 namespace {
 

@@ -1,9 +1,11 @@
 #include "bridge_client.h"
 
 #include "bridge_info.h"
+
 #include "support/app_data.h"
+#include "support/json_fields.h"
 #include "support/json_parse.h"
-#include "text.h"
+#include "support/utf8.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -17,6 +19,8 @@
 #include <sstream>
 
 namespace quillmark::mcp {
+
+using support::trim_ascii_white_space;
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -89,7 +93,8 @@ Result<std::string> exchange(std::uint16_t port, std::string const& token, std::
 
 Result<std::filesystem::path> bridge_file_path()
 {
-    if (char const* value = std::getenv("DRIFTPAD_MCP_BRIDGE"); value && !trim_white_space(value).empty())
+    // The variable's name is the one MCP client configurations already set.
+    if (char const* value = std::getenv("DRIFTPAD_MCP_BRIDGE"); value && !trim_ascii_white_space(value).empty())
         return std::filesystem::path(value);
     auto root = support::application_data_root();
     if (root.is_error())
@@ -124,12 +129,10 @@ Result<nlohmann::json> call_bridge_tool(std::filesystem::path const& bridge_file
     } catch (nlohmann::json::exception const& error) {
         return Error::from(std::string("解析本地桥 JSON 失败: ") + error.what());
     }
-    if (reply.is_object()) {
-        if (auto result = reply.find("result"); result != reply.end())
-            return *result;
-        if (auto error = reply.find("error"); error != reply.end() && error->is_string())
-            return Error::from(error->get<std::string>());
-    }
+    if (auto const* result = support::field(reply, "result"))
+        return *result;
+    if (auto error = support::string_field(reply, "error"))
+        return Error::from(*error);
     return Error::from("Quillmark 返回了未知错误");
 }
 

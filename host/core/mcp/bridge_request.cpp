@@ -1,15 +1,18 @@
 #include "bridge_request.h"
 
-#include "text.h"
 #include "tool_catalogue.h"
 #include "tool_envelope.h"
 
 #include "support/crypto.h"
+#include "support/json_fields.h"
 #include "support/json_parse.h"
+#include "support/utf8.h"
 
 #include <cctype>
 
 namespace quillmark::mcp {
+
+using support::is_valid_utf8;
 
 using Json = nlohmann::json;
 
@@ -98,26 +101,16 @@ BridgeAnswer answer_bridge_request(BridgeRequest const& request, bool running, s
         return json_answer(400, { { "error", std::string("Invalid JSON: ") + error.what() } });
     }
 
-    std::string method;
-    Json params = Json::object();
-    if (message.is_object()) {
-        if (auto found = message.find("method"); found != message.end() && found->is_string())
-            method = found->get<std::string>();
-        if (auto found = message.find("params"); found != message.end())
-            params = *found;
-    }
+    auto method = support::string_field(message, "method").value_or("");
+    auto const* found_params = support::field(message, "params");
+    Json params = found_params ? *found_params : Json::object();
 
     if (method == "tools/list")
         return json_answer(200, { { "ok", true }, { "result", { { "tools", tool_catalogue() } } } });
     if (method == "tools/call") {
-        std::string name;
-        Json arguments = Json::object();
-        if (params.is_object()) {
-            if (auto found = params.find("name"); found != params.end() && found->is_string())
-                name = found->get<std::string>();
-            if (auto found = params.find("arguments"); found != params.end())
-                arguments = *found;
-        }
+        auto name = support::string_field(params, "name").value_or("");
+        auto const* found_arguments = support::field(params, "arguments");
+        Json arguments = found_arguments ? *found_arguments : Json::object();
         return json_answer(200, { { "ok", true }, { "result", tool_result_envelope(run_tool(name, arguments)) } });
     }
     return json_answer(200, { { "ok", false }, { "error", "Unsupported method: " + method } });

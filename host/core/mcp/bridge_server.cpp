@@ -167,21 +167,11 @@ Result<std::unique_ptr<BridgeServer>> BridgeServer::bind_loopback(std::chrono::m
 {
     auto server = std::unique_ptr<BridgeServer>(new BridgeServer);
     server->m_read_timeout = read_timeout;
-    error_code error;
-    auto acceptor = std::make_unique<tcp::acceptor>(*server->m_io);
-    tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
-    acceptor->open(endpoint.protocol(), error);
-    if (!error)
-        acceptor->bind(endpoint, error);
-    if (!error)
-        acceptor->listen(asio::socket_base::max_listen_connections, error);
-    tcp::endpoint bound;
-    if (!error)
-        bound = acceptor->local_endpoint(error);
-    if (error)
-        return Error::from("启动 MCP 本地桥失败: " + error.message());
-    server->m_port = bound.port();
-    server->m_acceptor = std::move(acceptor);
+    auto listener = support::TcpListener::bind(*server->m_io, asio::ip::address_v4::loopback());
+    if (listener.is_error())
+        return Error::from("启动 MCP 本地桥失败: " + listener.error().message);
+    server->m_listener = listener.release_value();
+    server->m_port = server->m_listener->endpoint().port();
     return server;
 }
 
@@ -193,20 +183,9 @@ BridgeServer::~BridgeServer()
 void BridgeServer::start(Handler handler, unsigned workers)
 {
     m_handler = std::make_shared<Handler const>(std::move(handler));
-    accept_next();
+    m_listener->start([handler = m_handler, read_timeout = m_read_timeout](tcp::socket socket) { std::make_shared<Session>(std::move(socket), handler, read_timeout)->run(); });
     for (unsigned i = 0; i < workers; ++i)
         m_workers.emplace_back([this] { m_io->run(); });
-}
-
-void BridgeServer::accept_next()
-{
-    m_acceptor->async_accept(asio::make_strand(*m_io), [this](error_code error, tcp::socket socket) {
-        if (error == asio::error::operation_aborted || !m_acceptor->is_open())
-            return;
-        if (!error)
-            std::make_shared<Session>(std::move(socket), m_handler, m_read_timeout)->run();
-        accept_next();
-    });
 }
 
 void BridgeServer::stop()
@@ -219,8 +198,8 @@ void BridgeServer::stop()
             worker.join();
     }
     m_workers.clear();
-    // No worker runs any more: the acceptor and the connections are ours alone.
-    m_acceptor.reset();
+    // No worker runs any more: the listener and the connections are ours alone.
+    m_listener.reset();
     m_io.reset();
 }
 

@@ -3,6 +3,7 @@
 #include "bridge_request.h"
 
 #include "support/result.h"
+#include "support/tcp_listener.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -35,11 +36,10 @@ public:
 
 private:
     BridgeServer() = default;
-    void accept_next();
 
     // Reset at stop: destroying it drops the open connections' handlers, which closes them.
     std::unique_ptr<boost::asio::io_context> m_io { std::make_unique<boost::asio::io_context>() };
-    std::unique_ptr<boost::asio::ip::tcp::acceptor> m_acceptor;
+    std::unique_ptr<support::TcpListener> m_listener;
     std::uint16_t m_port { 0 };
     std::chrono::milliseconds m_read_timeout { 0 };
     std::shared_ptr<Handler const> m_handler;

@@ -1,11 +1,14 @@
 #include "json_rpc.h"
 
-#include "text.h"
 #include "tool_catalogue.h"
 
+#include "support/json_fields.h"
 #include "support/json_parse.h"
+#include "support/utf8.h"
 
 namespace quillmark::mcp {
+
+using support::trim_ascii_white_space;
 
 using Json = nlohmann::json;
 
@@ -72,11 +75,7 @@ private:
 
 Json initialize_result(Json const& params)
 {
-    Json version = default_protocol_version;
-    if (params.is_object()) {
-        if (auto requested = params.find("protocolVersion"); requested != params.end() && requested->is_string())
-            version = *requested;
-    }
+    Json version = support::string_field(params, "protocolVersion").value_or(default_protocol_version);
     return {
         { "protocolVersion", std::move(version) },
         { "capabilities", { { "tools", Json::object() } } },
@@ -88,7 +87,7 @@ Json initialize_result(Json const& params)
 
 std::optional<std::string> answer_line(std::string_view line, ToolCaller const& call_tool)
 {
-    line = trim_white_space(line);
+    line = trim_ascii_white_space(line);
     if (line.empty())
         return std::nullopt;
 
@@ -106,12 +105,9 @@ std::optional<std::string> answer_line(std::string_view line, ToolCaller const& 
     if (!message.is_object() || !message.contains("id"))
         return std::nullopt;
     RequestId id { message["id"], std::move(id_literal) };
-    std::string method;
-    if (auto found = message.find("method"); found != message.end() && found->is_string())
-        method = found->get<std::string>();
-    Json params = Json::object();
-    if (auto found = message.find("params"); found != message.end())
-        params = *found;
+    auto method = support::string_field(message, "method").value_or("");
+    auto const* found_params = support::field(message, "params");
+    Json params = found_params ? *found_params : Json::object();
 
     if (method == "initialize")
         return result_response(id, initialize_result(params));

@@ -13,7 +13,7 @@ constexpr unsigned bridge_workers = 4;
 
 }
 
-McpBridge::McpBridge(app::Platform& platform, WorkspaceService& workspaces, std::chrono::milliseconds page_wait)
+McpBridge::McpBridge(commands::Platform& platform, WorkspaceService& workspaces, std::chrono::milliseconds page_wait)
     : m_platform(platform)
     , m_forwarder(platform, m_pending, page_wait)
     , m_router(platform, workspaces, m_forwarder)

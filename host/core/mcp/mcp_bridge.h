@@ -7,7 +7,7 @@
 #include "tool_router.h"
 #include "workspace_service.h"
 
-#include "app/platform.h"
+#include "commands/platform.h"
 
 #include <atomic>
 #include <filesystem>
@@ -21,7 +21,7 @@ namespace quillmark::mcp {
 // calls waiting for the editor page. One per windowed process, from setup to exit.
 class McpBridge {
 public:
-    McpBridge(app::Platform&, WorkspaceService&, std::chrono::milliseconds page_wait = page_reply_wait);
+    McpBridge(commands::Platform&, WorkspaceService&, std::chrono::milliseconds page_wait = page_reply_wait);
     ~McpBridge();
 
     // Once. On failure nothing is left running and the message says why.
@@ -37,7 +37,7 @@ public:
     std::optional<std::filesystem::path> bridge_path() const;
 
 private:
-    app::Platform& m_platform;
+    commands::Platform& m_platform;
     PendingCalls m_pending;
     PageForwarder m_forwarder;
     ToolRouter m_router;

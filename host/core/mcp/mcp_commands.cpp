@@ -33,15 +33,15 @@ std::optional<std::string> executable_path()
     return files::path_text(path);
 }
 
-void register_mcp_commands(app::CommandRegistry& registry, McpBridge& bridge)
+void register_mcp_commands(commands::CommandRegistry& registry, McpBridge& bridge)
 {
-    registry.add("mcp_status", [&bridge](app::Call const&) -> app::CommandResult {
+    registry.add("mcp_status", [&bridge](commands::Call const&) -> commands::CommandResult {
         auto record = bridge.record();
         auto path = bridge.bridge_path();
         return mcp_status_record(bridge.running(), record ? std::optional(record->port) : std::nullopt,
             path ? std::optional(files::path_text(*path)) : std::nullopt, executable_path());
     });
-    registry.add("mcp_reply", [&bridge](app::Call const& call) -> app::CommandResult {
+    registry.add("mcp_reply", [&bridge](commands::Call const& call) -> commands::CommandResult {
         auto const& args = call.args;
         PageReply reply;
         reply.ok = args["ok"].get<bool>();

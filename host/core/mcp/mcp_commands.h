@@ -2,7 +2,7 @@
 
 #include "mcp_bridge.h"
 
-#include "app/command_registry.h"
+#include "commands/command_registry.h"
 
 #include <optional>
 #include <string>
@@ -17,6 +17,6 @@ nlohmann::json mcp_status_record(bool running, std::optional<std::uint16_t> port
 std::optional<std::string> executable_path();
 
 // `mcp_status` and `mcp_reply` (arguments and caller already checked by the registry).
-void register_mcp_commands(app::CommandRegistry&, McpBridge&);
+void register_mcp_commands(commands::CommandRegistry&, McpBridge&);
 
 } // namespace quillmark::mcp

@@ -10,7 +10,7 @@ constexpr char const* page_failed = "前端执行失败";
 
 }
 
-PageForwarder::PageForwarder(app::Platform& platform, PendingCalls& pending, std::chrono::milliseconds wait)
+PageForwarder::PageForwarder(commands::Platform& platform, PendingCalls& pending, std::chrono::milliseconds wait)
     : m_platform(platform)
     , m_pending(pending)
     , m_wait(wait)

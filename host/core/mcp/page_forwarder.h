@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pending_calls.h"
-#include "app/platform.h"
+#include "commands/platform.h"
 #include "support/result.h"
 
 #include <chrono>
@@ -16,12 +16,12 @@ inline constexpr auto page_reply_wait = std::chrono::seconds(15);
 // on the UI thread.
 class PageForwarder {
 public:
-    PageForwarder(app::Platform&, PendingCalls&, std::chrono::milliseconds wait = page_reply_wait);
+    PageForwarder(commands::Platform&, PendingCalls&, std::chrono::milliseconds wait = page_reply_wait);
 
     Result<nlohmann::json> forward(std::string const& tool, nlohmann::json const& arguments);
 
 private:
-    app::Platform& m_platform;
+    commands::Platform& m_platform;
     PendingCalls& m_pending;
     std::chrono::milliseconds m_wait;
 };

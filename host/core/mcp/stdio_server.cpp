@@ -2,14 +2,17 @@
 
 #include "bridge_client.h"
 #include "json_rpc.h"
-#include "text.h"
 #include "tool_envelope.h"
+
+#include "support/utf8.h"
 
 #include <string>
 
 #include <csignal>
 
 namespace quillmark::mcp {
+
+using support::is_valid_utf8;
 
 int run_stdio_server(std::istream& in, std::ostream& out)
 {

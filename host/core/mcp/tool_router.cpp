@@ -1,5 +1,7 @@
 #include "tool_router.h"
 
+#include "support/json_fields.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -12,25 +14,15 @@ namespace {
 
 constexpr std::size_t search_limit = 50;
 
-constexpr std::array<std::string_view, 9> page_tools {
-    "canvas_get_state", "canvas_add_elements", "canvas_update_elements", "canvas_delete_elements",
-    "canvas_history", "canvas_set_view", "flowchart_create", "live_list_displays", "live_control",
-};
-
 // A text argument is a JSON string member; anything else counts as missing.
 std::optional<std::string> text_argument(Json const& arguments, char const* key)
 {
-    if (!arguments.is_object())
-        return std::nullopt;
-    auto found = arguments.find(key);
-    if (found == arguments.end() || !found->is_string())
-        return std::nullopt;
-    return found->get<std::string>();
+    return support::string_field(arguments, key);
 }
 
 }
 
-ToolRouter::ToolRouter(app::Platform& platform, WorkspaceService& workspaces, PageForwarder& forwarder)
+ToolRouter::ToolRouter(commands::Platform& platform, WorkspaceService& workspaces, PageForwarder& forwarder)
     : m_platform(platform)
     , m_workspaces(workspaces)
     , m_forwarder(forwarder)
@@ -65,11 +57,7 @@ Result<Json> ToolRouter::workspace_create(Json const& arguments)
     auto name = text_argument(arguments, "name");
     if (!name)
         return Error::from("缺少 name 参数");
-    bool switch_to = true;
-    if (arguments.is_object()) {
-        if (auto found = arguments.find("switch_to"); found != arguments.end() && found->is_boolean())
-            switch_to = found->get<bool>();
-    }
+    bool switch_to = support::bool_field(arguments, "switch_to").value_or(true);
     auto projects = TRY(m_workspaces.create_project(*name));
     Json created_id = nullptr;
     if (projects.is_array() && !projects.empty())

@@ -3,17 +3,26 @@
 #include "page_forwarder.h"
 #include "workspace_service.h"
 
-#include "app/platform.h"
+#include "commands/platform.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace quillmark::mcp {
+
+// The tools the editor page runs; `file_manage` reaches it after the host's own check.
+inline constexpr std::array<std::string_view, 10> page_tools {
+    "canvas_get_state", "canvas_add_elements", "canvas_update_elements", "canvas_delete_elements",
+    "canvas_history", "canvas_set_view", "flowchart_create", "live_list_displays", "live_control",
+    "file_manage",
+};
 
 // Runs one tool call: the workspace and search tools on the host, everything else
 // (after the `file_manage` open check) in the editor page.
 class ToolRouter {
 public:
-    ToolRouter(app::Platform&, WorkspaceService&, PageForwarder&);
+    ToolRouter(commands::Platform&, WorkspaceService&, PageForwarder&);
 
     Result<nlohmann::json> run(std::string const& name, nlohmann::json const& arguments);
 
@@ -24,7 +33,7 @@ private:
     Result<nlohmann::json> file_manage(nlohmann::json const& arguments);
     void notify_workspace_updated(nlohmann::json payload);
 
-    app::Platform& m_platform;
+    commands::Platform& m_platform;
     WorkspaceService& m_workspaces;
     PageForwarder& m_forwarder;
 };

@@ -1,10 +1,13 @@
 #include "comment_store.h"
 
-#include "unicode_text.h"
+#include "support/utf8.h"
 
 #include <chrono>
 
 namespace quillmark::present {
+
+using support::trim_white_space;
+using support::first_characters;
 
 namespace {
 
@@ -32,10 +35,10 @@ nlohmann::ordered_json ViewerComment::to_json() const
 std::optional<ViewerComment> CommentStore::add(std::string_view text, std::optional<std::string_view> author, bool danmaku, Sender sender)
 {
     ViewerComment comment;
-    comment.text = first_characters(trim_unicode_space(text), max_text_characters);
+    comment.text = first_characters(trim_white_space(text), max_text_characters);
     if (comment.text.empty())
         return std::nullopt;
-    auto trimmed_author = author ? trim_unicode_space(*author) : std::string_view {};
+    auto trimmed_author = author ? trim_white_space(*author) : std::string();
     if (!trimmed_author.empty())
         comment.author = first_characters(trimmed_author, max_author_characters);
     else

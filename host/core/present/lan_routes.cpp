@@ -1,7 +1,7 @@
 #include "lan_routes.h"
 
-#include "../support/crypto.h"
-#include "../support/json_parse.h"
+#include "support/crypto.h"
+#include "support/json_parse.h"
 
 #include <charconv>
 

@@ -2,7 +2,7 @@
 
 #include "lan_session.h"
 
-#include <boost/asio/strand.hpp>
+#include <boost/asio/post.hpp>
 
 namespace quillmark::present {
 
@@ -26,62 +26,29 @@ std::string host_string_for(tcp::endpoint const& endpoint)
 Result<std::unique_ptr<LanServer>> LanServer::start(std::shared_ptr<ShowState> show, asio::ip::address const& address, ViewerAssets assets)
 {
     auto server = std::unique_ptr<LanServer>(new LanServer);
-    auto strand = asio::make_strand(server->m_context);
-    server->m_acceptor = std::make_unique<tcp::acceptor>(strand);
-    server->m_stop_timer = std::make_unique<asio::steady_timer>(strand);
-    server->m_retry_timer = std::make_unique<asio::steady_timer>(strand);
-    boost::system::error_code error;
-    tcp::endpoint endpoint(address, 0);
-    server->m_acceptor->open(endpoint.protocol(), error);
-    if (!error)
-        server->m_acceptor->bind(endpoint, error);
-    if (!error)
-        server->m_acceptor->listen(asio::socket_base::max_listen_connections, error);
-    auto bound = error ? tcp::endpoint {} : server->m_acceptor->local_endpoint(error);
-    if (error)
-        return Error::from(error.message());
-
+    server->m_listener = TRY(support::TcpListener::bind(server->m_context, address));
+    server->m_stop_timer = std::make_unique<asio::steady_timer>(server->m_listener->executor());
+    auto const& bound = server->m_listener->endpoint();
     server->m_port = bound.port();
     server->m_host_string = host_string_for(bound);
     server->m_routes = std::make_shared<LanRoutes>(std::move(show), server->m_host_string, std::move(assets));
-    server->accept();
+    server->m_listener->start([routes = server->m_routes](tcp::socket socket) {
+        // Answers are small and latency-bound; don't let Nagle hold them back.
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        serve_connection(std::move(socket), routes);
+    });
     for (int i = 0; i < worker_count; ++i)
         server->m_workers.emplace_back([context = &server->m_context] { context->run(); });
     return server;
-}
-
-void LanServer::accept()
-{
-    m_acceptor->async_accept(asio::make_strand(m_context), [this](boost::system::error_code error, tcp::socket socket) {
-        if (error == asio::error::operation_aborted || !m_acceptor->is_open())
-            return;
-        if (error) {
-            // Out of descriptors or similar: back off instead of spinning on the error.
-            m_retry_timer->expires_after(std::chrono::milliseconds(50));
-            m_retry_timer->async_wait([this](boost::system::error_code waited) {
-                if (!waited && m_acceptor->is_open())
-                    accept();
-            });
-            return;
-        }
-        {
-            // Answers are small and latency-bound; don't let Nagle hold them back.
-            boost::system::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            serve_connection(std::move(socket), m_routes);
-        }
-        accept();
-    });
 }
 
 void LanServer::shutdown()
 {
     if (m_shut_down.exchange(true))
         return;
-    asio::post(m_acceptor->get_executor(), [this] {
-        boost::system::error_code ignored;
-        m_acceptor->close(ignored);
-        m_retry_timer->cancel();
+    m_listener->close();
+    asio::post(m_listener->executor(), [this] {
         m_stop_timer->expires_after(stop_grace);
         m_stop_timer->async_wait([this](boost::system::error_code) { m_context.stop(); });
     });

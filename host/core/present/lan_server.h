@@ -2,7 +2,8 @@
 
 #include "lan_routes.h"
 
-#include "../support/result.h"
+#include "support/result.h"
+#include "support/tcp_listener.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -37,12 +38,10 @@ public:
 
 private:
     LanServer() = default;
-    void accept();
 
     boost::asio::io_context m_context { worker_count };
-    std::unique_ptr<boost::asio::ip::tcp::acceptor> m_acceptor;
+    std::unique_ptr<support::TcpListener> m_listener;
     std::unique_ptr<boost::asio::steady_timer> m_stop_timer;
-    std::unique_ptr<boost::asio::steady_timer> m_retry_timer;
     std::shared_ptr<LanRoutes> m_routes;
     std::string m_host_string;
     unsigned short m_port { 0 };

@@ -2,8 +2,8 @@
 
 namespace quillmark::present {
 
-using app::Call;
-using app::CommandResult;
+using commands::Call;
+using commands::CommandResult;
 
 namespace {
 
@@ -23,7 +23,7 @@ std::optional<std::int64_t> optional_index(Json const& value)
 
 }
 
-void register_presentation_commands(app::CommandRegistry& registry, Presentation& presentation)
+void register_presentation_commands(commands::CommandRegistry& registry, Presentation& presentation)
 {
     registry.add("start_show", [&presentation](Call const& call) -> CommandResult {
         return presentation.start_show(call.args.at("network").get<bool>(), optional_index(call.args.at("screen")));

@@ -2,10 +2,10 @@
 
 #include "presentation.h"
 
-#include "../app/command_registry.h"
+#include "commands/command_registry.h"
 
 namespace quillmark::present {
 
-void register_presentation_commands(app::CommandRegistry&, Presentation&);
+void register_presentation_commands(commands::CommandRegistry&, Presentation&);
 
 } // namespace quillmark::present

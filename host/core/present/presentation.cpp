@@ -2,7 +2,7 @@
 
 #include "lan_address.h"
 
-#include "../support/crypto.h"
+#include "support/crypto.h"
 
 #include <cmath>
 
@@ -25,7 +25,7 @@ Json show_info(std::string const& id, std::optional<std::string> const& invitati
 
 }
 
-Presentation::Presentation(app::Platform& platform)
+Presentation::Presentation(commands::Platform& platform)
     : m_platform(platform)
 {
 }
@@ -86,7 +86,7 @@ Result<Presentation::ActiveShow> Presentation::start_lan_show(std::shared_ptr<Sh
 
 Result<Presentation::ActiveShow> Presentation::start_local_show(std::shared_ptr<ShowState> state, std::optional<std::int64_t> screen)
 {
-    app::WindowSpec spec;
+    commands::WindowSpec spec;
     spec.label = audience_label;
     spec.page = "audience.html";
     spec.title = "Quillmark · 观众窗口";

@@ -4,8 +4,8 @@
 #include "show_state.h"
 #include "viewer_assets.h"
 
-#include "../app/platform.h"
-#include "../support/result.h"
+#include "commands/platform.h"
+#include "support/result.h"
 
 #include <memory>
 #include <mutex>
@@ -14,7 +14,7 @@
 
 namespace quillmark::present {
 
-using app::Json;
+using commands::Json;
 
 inline constexpr char const* show_running_error = "请先结束当前演示";
 inline constexpr char const* no_show_error = "当前未在演示中";
@@ -27,7 +27,7 @@ public:
     static constexpr int audience_width = 960;
     static constexpr int audience_height = 600;
 
-    explicit Presentation(app::Platform&);
+    explicit Presentation(commands::Platform&);
     ~Presentation();
 
     void set_viewer_assets(ViewerAssets);
@@ -55,7 +55,7 @@ private:
     ShowState::CommentListener comment_listener();
     void end(ActiveShow);
 
-    app::Platform& m_platform;
+    commands::Platform& m_platform;
     mutable std::mutex m_mutex;
     std::optional<ActiveShow> m_show;
     ViewerAssets m_assets;

@@ -1,7 +1,7 @@
 #include "fake_platform.h"
 
 #include "app/app_commands.h"
-#include "app/command_registry.h"
+#include "commands/command_registry.h"
 #include "app/menu.h"
 #include "app/run_mode.h"
 
@@ -9,6 +9,7 @@
 
 using namespace quillmark;
 using namespace quillmark::app;
+using namespace quillmark::commands;
 using quillmark::testing::FakePlatform;
 
 namespace {

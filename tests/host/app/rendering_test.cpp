@@ -7,6 +7,7 @@
 #include <fstream>
 
 using namespace quillmark::app;
+using namespace quillmark::commands;
 using quillmark::testing::TemporaryFolder;
 
 TEST(Rendering, OverrideWinsThenAutomationThenTheRenderNode)

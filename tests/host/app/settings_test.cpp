@@ -12,6 +12,7 @@
 
 using namespace quillmark;
 using namespace quillmark::app;
+using namespace quillmark::commands;
 using quillmark::testing::FakePlatform;
 using quillmark::testing::ScopedAppData;
 using quillmark::testing::TemporaryFolder;
@@ -36,9 +37,7 @@ struct SettingsCommands : ::testing::Test {
 
     CommandResult call(std::string const& name, Json args, std::string const& caller = "main")
     {
-        std::optional<CommandResult> out;
-        registry.dispatch(name, caller, args, [&](CommandResult result) { out = std::move(result); });
-        return std::move(*out);
+        return fake.dispatch(registry, name, std::move(args), caller);
     }
 };
 

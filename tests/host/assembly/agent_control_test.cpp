@@ -12,7 +12,7 @@ namespace quillmark {
 namespace {
 
 using namespace std::chrono_literals;
-using app::Json;
+using commands::Json;
 using testing::FakePlatform;
 using testing::ScopedAppData;
 using testing::TemporaryFolder;
@@ -57,10 +57,10 @@ protected:
         }
         return found;
     }
-    app::CommandResult dispatch(std::string const& name, std::string const& caller)
+    commands::CommandResult dispatch(std::string const& name, std::string const& caller)
     {
-        std::optional<app::CommandResult> result;
-        m_host->registry().dispatch(name, caller, Json::object(), [&](app::CommandResult r) { result = std::move(r); });
+        std::optional<commands::CommandResult> result;
+        m_host->registry().dispatch(name, caller, Json::object(), [&](commands::CommandResult r) { result = std::move(r); });
         return result.value_or(Error::from("no reply"));
     }
 

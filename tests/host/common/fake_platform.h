@@ -4,7 +4,8 @@
 // executor: background work runs on real threads, "UI" work on the thread that calls
 // run_ui_until().
 
-#include "app/platform.h"
+#include "commands/command_registry.h"
+#include "commands/platform.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -12,14 +13,16 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
 
 namespace quillmark::testing {
 
-using app::Json;
+using commands::Json;
 
 struct EmittedEvent {
     std::string label;
@@ -27,14 +30,14 @@ struct EmittedEvent {
     Json payload;
 };
 
-class FakeWindows final : public app::Windows {
+class FakeWindows final : public commands::Windows {
 public:
     bool exists(std::string const& label) const override
     {
         std::lock_guard lock(m_mutex);
         return m_open.contains(label);
     }
-    Result<void> create(app::WindowSpec const& spec) override
+    Result<void> create(commands::WindowSpec const& spec) override
     {
         std::lock_guard lock(m_mutex);
         if (fail_create)
@@ -99,7 +102,7 @@ public:
 
     bool fail_create { false };
     std::string focused;
-    std::vector<app::WindowSpec> created;
+    std::vector<commands::WindowSpec> created;
     std::vector<std::string> presented;
     std::vector<std::string> closed;
     std::set<std::string> fullscreen;
@@ -112,14 +115,14 @@ private:
 };
 
 // Scripted answers, consumed in order; an empty optional is a cancel.
-class ScriptedDialogs final : public app::Dialogs {
+class ScriptedDialogs final : public commands::Dialogs {
 public:
-    void open_file(std::vector<app::FileFilter> const& filters, Callback callback) override
+    void open_file(std::vector<commands::FileFilter> const& filters, Callback callback) override
     {
         record("open", "", filters);
         callback(next());
     }
-    void save_file(std::string const& suggested_name, std::vector<app::FileFilter> const& filters, Callback callback) override
+    void save_file(std::string const& suggested_name, std::vector<commands::FileFilter> const& filters, Callback callback) override
     {
         record("save", suggested_name, filters);
         callback(next());
@@ -133,13 +136,13 @@ public:
     struct Shown {
         std::string kind;
         std::string suggested_name;
-        std::vector<app::FileFilter> filters;
+        std::vector<commands::FileFilter> filters;
     };
     std::deque<std::optional<std::string>> answers;
     std::vector<Shown> shown;
 
 private:
-    void record(char const* kind, std::string const& name, std::vector<app::FileFilter> const& filters)
+    void record(char const* kind, std::string const& name, std::vector<commands::FileFilter> const& filters)
     {
         shown.push_back({ kind, name, filters });
     }
@@ -153,13 +156,13 @@ private:
     }
 };
 
-class FakeDisplays final : public app::Displays {
+class FakeDisplays final : public commands::Displays {
 public:
-    std::vector<app::Display> list() const override { return displays; }
-    std::vector<app::Display> displays;
+    std::vector<commands::Display> list() const override { return displays; }
+    std::vector<commands::Display> displays;
 };
 
-class RecordingOpener final : public app::Opener {
+class RecordingOpener final : public commands::Opener {
 public:
     Result<void> open_url(std::string const& url) override
     {
@@ -175,7 +178,7 @@ public:
     std::vector<std::string> revealed;
 };
 
-class TestExecutor final : public app::Executor {
+class TestExecutor final : public commands::Executor {
 public:
     ~TestExecutor() override
     {
@@ -225,7 +228,27 @@ struct FakePlatform {
     FakeDisplays displays;
     RecordingOpener opener;
     TestExecutor executor;
-    app::Platform platform { windows, dialogs, displays, opener, executor };
+    commands::Platform platform { windows, dialogs, displays, opener, executor };
+
+    // Dispatches as the shell does and serves posted UI work until the reply is in.
+    commands::CommandResult dispatch(commands::CommandRegistry const& registry, std::string const& name, commands::Json args,
+        std::string const& caller = "main")
+    {
+        auto answer = std::make_shared<std::optional<commands::CommandResult>>();
+        auto ui_thread = std::this_thread::get_id();
+        registry.dispatch(name, caller, std::move(args), [this, answer, ui_thread](commands::CommandResult result) {
+            if (std::this_thread::get_id() == ui_thread) {
+                *answer = std::move(result);
+                return;
+            }
+            auto shared = std::make_shared<commands::CommandResult>(std::move(result));
+            executor.post_ui([answer, shared] { *answer = std::move(*shared); });
+        });
+        executor.run_ui_until([&] { return answer->has_value(); });
+        if (!answer->has_value())
+            return Error::from("no reply");
+        return std::move(**answer);
+    }
 };
 
 // A fresh temporary folder, removed at the end of the test; also points APPDATA at it.

@@ -11,7 +11,7 @@
 
 using namespace quillmark;
 using namespace quillmark::testing;
-using app::Json;
+using commands::Json;
 
 namespace {
 
@@ -27,13 +27,13 @@ class ExportSaving : public ::testing::Test {
 protected:
     ExportSaving() { exporting::register_export_commands(registry, fake.platform); }
 
-    app::CommandResult save(std::string const& kind, std::string const& name, std::string const& data,
+    commands::CommandResult save(std::string const& kind, std::string const& name, std::string const& data,
         std::optional<std::filesystem::path> answer, std::string const& caller = "main")
     {
         fake.dialogs.answers.push_back(answer ? std::optional<std::string>(answer->string()) : std::nullopt);
-        std::optional<app::CommandResult> reply;
+        std::optional<commands::CommandResult> reply;
         std::mutex mutex;
-        registry.dispatch("save_export", caller, { { "kind", kind }, { "name", name }, { "data", data } }, [&](app::CommandResult result) {
+        registry.dispatch("save_export", caller, { { "kind", kind }, { "name", name }, { "data", data } }, [&](commands::CommandResult result) {
             {
                 std::lock_guard lock(mutex);
                 reply.emplace(std::move(result));
@@ -45,12 +45,12 @@ protected:
             return reply.has_value();
         });
         std::lock_guard lock(mutex);
-        return reply ? std::move(*reply) : app::CommandResult(Error::from("no reply"));
+        return reply ? std::move(*reply) : commands::CommandResult(Error::from("no reply"));
     }
 
     TemporaryFolder temp;
     FakePlatform fake;
-    app::CommandRegistry registry;
+    commands::CommandRegistry registry;
 };
 
 }

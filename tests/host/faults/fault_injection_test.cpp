@@ -4,7 +4,7 @@
 #include "fake_platform.h"
 #include "mcp/memory_workspaces.h"
 
-#include "app/command_registry.h"
+#include "commands/command_registry.h"
 #include "app/settings.h"
 #include "export/export_saving.h"
 #include "files/drawing_store.h"
@@ -228,10 +228,10 @@ TEST(NonUtf8DataFolder, EverythingStoredThereWorksAndReportsAsText)
     ASSERT_FALSE(started.is_error()) << started.error().message;
     EXPECT_TRUE(std::filesystem::exists(*data / "mcp-bridge.json"));
 
-    app::CommandRegistry registry;
+    commands::CommandRegistry registry;
     mcp::register_mcp_commands(registry, bridge);
-    std::optional<app::CommandResult> status;
-    registry.dispatch("mcp_status", "settings", app::Json::object(), [&](app::CommandResult result) { status = std::move(result); });
+    std::optional<commands::CommandResult> status;
+    registry.dispatch("mcp_status", "settings", commands::Json::object(), [&](commands::CommandResult result) { status = std::move(result); });
     ASSERT_TRUE(status && !status->is_error());
     auto path = status->value()["bridgePath"].get<std::string>();
     EXPECT_NE(path.find("caf\xef\xbf\xbd-\xef\xbf\xbd\xef\xbf\xbd"), std::string::npos) << "bytes that are not UTF-8 show as U+FFFD";
@@ -269,7 +269,7 @@ TEST(BridgeFileDeleted, TheMcpServerAnswersWithAClearMessage)
         char* text = nullptr;
         std::size_t capacity = 0;
         auto length = ::getline(&text, &capacity, answers);
-        app::Json answer = length > 0 ? app::Json::parse(std::string(text, static_cast<std::size_t>(length))) : app::Json();
+        commands::Json answer = length > 0 ? commands::Json::parse(std::string(text, static_cast<std::size_t>(length))) : commands::Json();
         std::free(text);
         return answer;
     };

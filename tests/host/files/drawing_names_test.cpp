@@ -1,9 +1,10 @@
 #include "files/drawing_names.h"
-#include "files/text.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 using namespace quillmark::files;
+using namespace quillmark::support;
 
 TEST(DrawingNames, ExtensionRule)
 {

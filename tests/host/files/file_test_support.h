@@ -18,59 +18,35 @@ inline std::string canonical_text(std::filesystem::path const& path)
     return std::filesystem::canonical(path).string();
 }
 
-// Runs the folder's command handlers the way the registry does after its checks,
-// waiting for asynchronous replies while serving posted UI work.
+// The folder's commands behind a real registry, called from "main", each call waiting
+// for its reply while serving posted UI work.
 class FileCommandHarness {
 public:
     explicit FileCommandHarness(std::filesystem::path const& app_data)
         : m_app_data(app_data)
-        , m_commands(files::file_commands(files, fake.platform, [](std::string const& name) {
+    {
+        files::register_file_commands(m_registry, files, fake.platform, [](std::string const& name) {
             // The settings' rule, reduced to what these tests need.
             return name == "grid" || name == "dots" ? name : std::string("paper");
-        }))
-    {
+        });
         fake.windows.open("main");
     }
 
-    app::CommandResult call(std::string const& name, app::Json args)
+    commands::CommandResult call(std::string const& name, commands::Json args)
     {
-        for (auto const& command : m_commands) {
-            if (command.name != name)
-                continue;
-            app::Call call { "main", std::move(args) };
-            if (command.sync)
-                return command.sync(call);
-            std::optional<app::CommandResult> answer;
-            std::mutex mutex;
-            command.async(call, [&](app::CommandResult result) {
-                {
-                    std::lock_guard lock(mutex);
-                    answer.emplace(std::move(result));
-                }
-                fake.executor.post_ui([] { }); // wakes run_ui_until
-            });
-            fake.executor.run_ui_until([&] {
-                std::lock_guard lock(mutex);
-                return answer.has_value();
-            });
-            std::lock_guard lock(mutex);
-            if (!answer)
-                return Error::from("no reply");
-            return std::move(*answer);
-        }
-        return Error::from("no such command: " + name);
+        return fake.dispatch(m_registry, name, std::move(args));
     }
 
     // Expects success and returns the value.
-    app::Json ok(std::string const& name, app::Json args)
+    commands::Json ok(std::string const& name, commands::Json args)
     {
         auto result = call(name, std::move(args));
         EXPECT_FALSE(result.is_error()) << name << ": " << (result.is_error() ? result.error().message : "");
-        return result.is_error() ? app::Json() : result.value();
+        return result.is_error() ? commands::Json() : result.value();
     }
 
     // Expects failure and returns the message.
-    std::string error(std::string const& name, app::Json args)
+    std::string error(std::string const& name, commands::Json args)
     {
         auto result = call(name, std::move(args));
         EXPECT_TRUE(result.is_error()) << name << " succeeded with " << (result.is_error() ? "" : result.value().dump());
@@ -85,7 +61,7 @@ public:
     files::Files files;
 
 private:
-    std::vector<files::FileCommand> m_commands;
+    commands::CommandRegistry m_registry;
 };
 
 } // namespace quillmark::testing

@@ -6,7 +6,7 @@
 
 using namespace quillmark;
 using namespace quillmark::testing;
-using app::Json;
+using commands::Json;
 
 namespace {
 

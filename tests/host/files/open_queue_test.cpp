@@ -4,7 +4,7 @@
 
 using namespace quillmark;
 using namespace quillmark::testing;
-using app::Json;
+using commands::Json;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "memory_workspaces.h"
 #include "scoped_env.h"
 
-#include "app/command_registry.h"
+#include "commands/command_registry.h"
 #include "mcp/bridge_client.h"
 #include "mcp/mcp_bridge.h"
 #include "mcp/mcp_commands.h"
@@ -379,10 +379,10 @@ TEST_F(DesktopBridge, StopWakesACallWaitingForThePage)
 
 class McpCommands : public ::testing::Test {
 protected:
-    app::CommandResult dispatch(std::string const& name, std::string const& caller, Json args = Json::object())
+    commands::CommandResult dispatch(std::string const& name, std::string const& caller, Json args = Json::object())
     {
-        std::optional<app::CommandResult> result;
-        m_registry.dispatch(name, caller, args, [&](app::CommandResult r) { result = std::move(r); });
+        std::optional<commands::CommandResult> result;
+        m_registry.dispatch(name, caller, args, [&](commands::CommandResult r) { result = std::move(r); });
         return result.value_or(Error::from("no reply"));
     }
 
@@ -391,7 +391,7 @@ protected:
     FakePlatform m_fake;
     MemoryWorkspaces m_workspaces;
     McpBridge m_bridge { m_fake.platform, m_workspaces };
-    app::CommandRegistry m_registry;
+    commands::CommandRegistry m_registry;
 };
 
 TEST_F(McpCommands, StatusWhileRunningAndAfterStop)

@@ -1,6 +1,6 @@
 #include "present/comment_store.h"
-#include "present/unicode_text.h"
 #include "present/viewer_table.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@ TEST(UnicodeText, TrimsUnicodeSpaceAndCountsScalarValues)
     };
     for (auto const& test : { Case { "  a b  ", "a b" }, Case { "\u3000\u00A0x\u2003\n", "x" }, Case { "\t\r\n ", "" },
              Case { "é", "é" }, Case { "\u200Bz", "\u200Bz" } /* zero-width space is not White_Space */ }) {
-        EXPECT_EQ(trim_unicode_space(test.input), test.trimmed) << test.input;
+        EXPECT_EQ(support::trim_white_space(test.input), test.trimmed) << test.input;
     }
-    EXPECT_EQ(first_characters("a字😀b", 3), "a字😀");
-    EXPECT_EQ(first_characters("ab", 5), "ab");
+    EXPECT_EQ(support::first_characters("a字😀b", 3), "a字😀");
+    EXPECT_EQ(support::first_characters("ab", 5), "ab");
     // A malformed byte counts as one character and is never split further.
-    EXPECT_EQ(first_characters("\xFF\xFFxyz", 3), "\xFF\xFFx");
+    EXPECT_EQ(support::first_characters("\xFF\xFFxyz", 3), "\xFF\xFFx");
 }
 
 TEST(CommentStore, AuthorsDefaultsAndLimits)

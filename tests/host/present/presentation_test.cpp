@@ -20,12 +20,12 @@ protected:
         register_presentation_commands(registry, presentation);
     }
 
-    app::CommandResult call(std::string const& name, Json args = Json::object(), std::string const& caller = "main")
+    commands::CommandResult call(std::string const& name, Json args = Json::object(), std::string const& caller = "main")
     {
-        std::optional<app::CommandResult> answer;
-        registry.dispatch(name, caller, args, [&](app::CommandResult result) { answer = std::move(result); });
+        std::optional<commands::CommandResult> answer;
+        registry.dispatch(name, caller, args, [&](commands::CommandResult result) { answer = std::move(result); });
         EXPECT_TRUE(answer.has_value());
-        return answer ? std::move(*answer) : app::CommandResult(Error::from("no answer"));
+        return answer ? std::move(*answer) : commands::CommandResult(Error::from("no answer"));
     }
 
     std::vector<testing::EmittedEvent> events_named(std::string const& name)
@@ -40,7 +40,7 @@ protected:
 
     FakePlatform fake;
     Presentation presentation { fake.platform };
-    app::CommandRegistry registry;
+    commands::CommandRegistry registry;
 };
 
 TEST_F(PresentationTest, LocalShowOpensTheAudienceWindow)

@@ -3,7 +3,7 @@
 // The narrow interfaces through which the core reaches the desktop. The GTK shell
 // implements them; tests fake the dialogs and displays.
 
-#include "../support/result.h"
+#include "support/result.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace quillmark::app {
+namespace quillmark::commands {
 
 using Json = nlohmann::json;
 
@@ -106,4 +106,4 @@ struct Platform {
     Executor& executor;
 };
 
-} // namespace quillmark::app
+} // namespace quillmark::commands

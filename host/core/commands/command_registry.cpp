@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quillmark::app {
+namespace quillmark::commands {
 
 namespace {
 
@@ -15,19 +15,19 @@ std::vector<CommandSpec> build_table()
     return {
         { "open_file", { { "path", StringOrNull } }, C::Main, M::Async },
         { "save_file", { { "path", StringOrNull }, { "stamp", String }, { "text", String }, { "name", String } }, C::Main, M::Async },
-        { "save_file_to_path", { { "path", String }, { "text", String } }, C::Main, M::Sync },
+        { "save_file_to_path", { { "path", String }, { "text", String } }, C::Main, M::Async },
         { "workspace", { { "action", String }, { "id", String }, { "value", String } }, C::Main, M::Async },
-        { "list_folder", { { "path", String } }, C::Main, M::Sync },
+        { "list_folder", { { "path", String } }, C::Main, M::Async },
         { "find_drawings", { { "id", String }, { "query", String } }, C::Main, M::Async },
-        { "create_subfolder", { { "dirPath", String }, { "name", String } }, C::Main, M::Sync },
-        { "create_drawing_in_folder", { { "dirPath", String }, { "name", String }, { "background", StringOrNull } }, C::Main, M::Sync },
-        { "rename_drawing", { { "path", String }, { "newName", String } }, C::Main, M::Sync },
+        { "create_subfolder", { { "dirPath", String }, { "name", String } }, C::Main, M::Async },
+        { "create_drawing_in_folder", { { "dirPath", String }, { "name", String }, { "background", StringOrNull } }, C::Main, M::Async },
+        { "rename_drawing", { { "path", String }, { "newName", String } }, C::Main, M::Async },
         { "reveal_file", { { "path", String } }, C::Main, M::Sync },
-        { "recovery", { { "text", StringOrNull } }, C::Main, M::Sync },
-        { "dropped_image", { { "path", String } }, C::Main, M::Sync },
+        { "recovery", { { "text", StringOrNull } }, C::Main, M::Async },
+        { "dropped_image", { { "path", String } }, C::Main, M::Async },
         { "document_open_queue", {}, C::Main, M::Sync },
         { "get_settings", {}, C::Any, M::Sync },
-        { "save_settings", { { "settings", Object } }, C::Any, M::Sync },
+        { "save_settings", { { "settings", Object } }, C::Any, M::Async },
         { "open_settings", {}, C::Main, M::Sync },
         { "open_external_url", { { "url", String } }, C::Any, M::Sync },
         { "start_show", { { "network", Boolean }, { "screen", IntegerOrNull } }, C::Main, M::Sync },
@@ -107,11 +107,16 @@ std::string unknown_command_error(std::string_view command)
 
 Result<Json> read_arguments(CommandSpec const& spec, Json const& raw)
 {
+    return read_arguments(spec, Json(raw));
+}
+
+Result<Json> read_arguments(CommandSpec const& spec, Json&& raw)
+{
     if (!raw.is_null() && !raw.is_object())
         return Error::from("invalid arguments for command `" + std::string(spec.name) + "`: expected an object");
     Json args = Json::object();
     for (auto const& arg : spec.args) {
-        Json const* value = nullptr;
+        Json* value = nullptr;
         if (raw.is_object()) {
             auto it = raw.find(std::string(arg.key));
             if (it != raw.end())
@@ -119,7 +124,7 @@ Result<Json> read_arguments(CommandSpec const& spec, Json const& raw)
         }
         if (auto problem = type_problem(arg.type, value))
             return Error::from(argument_error(spec.name, arg.key, *problem));
-        args[std::string(arg.key)] = value ? *value : Json(nullptr);
+        args[std::string(arg.key)] = value ? std::move(*value) : Json(nullptr);
     }
     return args;
 }
@@ -154,13 +159,13 @@ bool CommandRegistry::has_handler(std::string_view name) const
     return m_sync.contains(name) || m_async.contains(name);
 }
 
-void CommandRegistry::dispatch(std::string_view name, std::string const& caller, Json const& raw_args, Reply reply) const
+void CommandRegistry::dispatch(std::string_view name, std::string const& caller, Json raw_args, Reply reply) const
 {
     auto const* spec = find_command(name);
     if (spec == nullptr || !has_handler(name))
         return reply(Error::from(unknown_command_error(name)));
 
-    auto args = read_arguments(*spec, raw_args);
+    auto args = read_arguments(*spec, std::move(raw_args));
     if (args.is_error())
         return reply(args.release_error());
     if (auto rejection = caller_rejection(spec->caller, caller))
@@ -171,7 +176,7 @@ void CommandRegistry::dispatch(std::string_view name, std::string const& caller,
         reply(it->second(call));
         return;
     }
-    m_async.find(name)->second(call, std::move(reply));
+    m_async.find(name)->second(std::move(call), std::move(reply));
 }
 
-} // namespace quillmark::app
+} // namespace quillmark::commands

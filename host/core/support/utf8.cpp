@@ -1,11 +1,11 @@
-#include "text.h"
+#include "utf8.h"
 
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
 #include <optional>
 
-namespace quillmark::files {
+namespace quillmark::support {
 
 namespace {
 
@@ -181,6 +181,26 @@ std::string trim_end_white_space(std::string_view text)
     return std::string(text.substr(0, end));
 }
 
+std::string_view trim_ascii_white_space(std::string_view text)
+{
+    constexpr std::string_view white = " \t\n\r\f\v";
+    auto first = text.find_first_not_of(white);
+    if (first == std::string_view::npos)
+        return {};
+    auto last = text.find_last_not_of(white);
+    return text.substr(first, last - first + 1);
+}
+
+std::string_view first_characters(std::string_view text, std::size_t limit)
+{
+    std::size_t at = 0;
+    for (std::size_t count = 0; count < limit && at < text.size(); ++count) {
+        auto decoded = decode_at(text, at);
+        at += decoded ? decoded->length : 1;
+    }
+    return text.substr(0, at);
+}
+
 std::u32string code_points(std::string_view text)
 {
     std::u32string out;
@@ -212,4 +232,4 @@ bool ends_with_ascii_case_insensitive(std::string_view text, std::string_view su
     return text.size() >= suffix.size() && equals_ascii_case_insensitive(text.substr(text.size() - suffix.size()), suffix);
 }
 
-} // namespace quillmark::files
+} // namespace quillmark::support

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillmark::app {
+namespace quillmark::commands {
 
 enum class ArgType {
     String,
@@ -59,7 +59,8 @@ struct Call {
 using CommandResult = Result<Json>;
 using Reply = std::function<void(CommandResult)>;
 using SyncHandler = std::function<CommandResult(Call const&)>;
-using AsyncHandler = std::function<void(Call const&, Reply)>;
+// Asynchronous handlers own the call, so large arguments move on to a worker uncopied.
+using AsyncHandler = std::function<void(Call, Reply)>;
 
 std::string argument_error(std::string_view command, std::string_view key, std::string_view problem);
 std::string unknown_command_error(std::string_view command);
@@ -72,7 +73,7 @@ public:
 
     // Reads the arguments, applies the caller rule and runs the handler. The reply may
     // come from another thread for asynchronous commands; the shell marshals it.
-    void dispatch(std::string_view name, std::string const& caller, Json const& raw_args, Reply reply) const;
+    void dispatch(std::string_view name, std::string const& caller, Json raw_args, Reply reply) const;
 
     bool has_handler(std::string_view name) const;
 
@@ -82,7 +83,9 @@ private:
 };
 
 // Validates `raw` (an object, or null/absent for an empty record) against the command's argument list.
+// Declared values move out of `raw`.
+Result<Json> read_arguments(CommandSpec const& spec, Json&& raw);
 Result<Json> read_arguments(CommandSpec const& spec, Json const& raw);
 std::optional<std::string> caller_rejection(CallerRule rule, std::string const& caller);
 
-} // namespace quillmark::app
+} // namespace quillmark::commands
