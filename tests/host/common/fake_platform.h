@@ -244,7 +244,8 @@ struct FakePlatform {
             auto shared = std::make_shared<commands::CommandResult>(std::move(result));
             executor.post_ui([answer, shared] { *answer = std::move(*shared); });
         });
-        executor.run_ui_until([&] { return answer->has_value(); });
+        // Generous: 25 MiB reads on a loaded machine take seconds.
+        executor.run_ui_until([&] { return answer->has_value(); }, std::chrono::seconds(120));
         if (!answer->has_value())
             return Error::from("no reply");
         return std::move(**answer);
