@@ -45,7 +45,8 @@ Result<std::unique_ptr<LanServer>> LanServer::start(std::shared_ptr<ShowState> s
 
 void LanServer::shutdown()
 {
-    if (m_shut_down.exchange(true))
+    // A server whose bind failed has nothing listening and no workers to stop.
+    if (m_shut_down.exchange(true) || !m_listener)
         return;
     m_listener->close();
     asio::post(m_listener->executor(), [this] {

@@ -67,12 +67,16 @@ Json callers(CallerRule rule)
     return Json::array();
 }
 
-// The declared form of one host command: its arguments in order and its callers.
+// The declared form of one host command: its arguments by key (they travel as named
+// fields, so their order means nothing) and its callers.
 Json declared_form(commands::CommandSpec const& spec)
 {
-    Json args = Json::array();
+    std::map<std::string, std::string> by_key;
     for (auto const& arg : spec.args)
-        args.push_back({ std::string(arg.key), wire_type(arg.type) });
+        by_key.emplace(arg.key, wire_type(arg.type));
+    Json args = Json::array();
+    for (auto const& [key, type] : by_key)
+        args.push_back({ key, type });
     return { { "args", args }, { "callers", callers(spec.caller) } };
 }
 
