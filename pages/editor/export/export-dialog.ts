@@ -1,7 +1,7 @@
 import './export.css';
 import { t } from '../../shared/i18n';
 import { iconSvg } from '../../shared/icons';
-import { dialogFrame } from '../shell/dialog-frame';
+import { dialogFrame } from '../../shared/dialog-frame';
 
 export type DialogExportKind = 'transparent-png' | 'large-png' | 'svg';
 

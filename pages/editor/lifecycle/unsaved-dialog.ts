@@ -1,5 +1,5 @@
 import { t } from '../../shared/i18n';
-import { dialogFrame } from '../shell/dialog-frame';
+import { dialogFrame } from '../../shared/dialog-frame';
 
 export type UnsavedChoice = 'cancel' | 'discard' | 'save';
 

@@ -122,7 +122,7 @@ bool outside_the_pages(fs::path const& path)
 
 std::set<std::string> commands_pages_call()
 {
-    static std::regex const call(R"re(\b(?:invoke|hostCall|adopt|post)\(\s*'([a-z_]+)')re");
+    static std::regex const call(R"re(\b(?:invoke|hostCall|call|adopt|post)\(\s*'([a-z_]+)')re");
     auto names = names_in_sources(source_root / "pages", { ".ts", ".js" }, call, outside_the_pages);
     // The channel wrapper posts to its two message handlers by these names.
     names.erase("host");
