@@ -34,6 +34,8 @@ export function installPresentation(shell: EditorShell): PresentationController 
     report: (error) => shell.report(error),
   });
   const present = controller;
+  // End-to-end tests and benchmarks drive presenting through this handle.
+  Object.assign(window, { __quillmarkPresentation: present });
   shell.stopPresentation = async () => {
     await present.stop();
   };
