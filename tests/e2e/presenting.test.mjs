@@ -279,3 +279,56 @@ test('a show on the second display: live strokes, a light move, laser, spotlight
     await app.invoke('stop_show');
   });
 });
+
+test('a LAN show from the popover: the invitation, the viewer count, and the editor’s scene merged by the host', async (t) => {
+  await withApp(t, { appdata: appdataWith(blankStartSettings({ autoSave: false })) }, async (app) => {
+    await app.waitFor(() => app.execute('return !!window.__quillmarkPresentation'), { what: 'the editor' });
+    await app.activate(await editorTitle(app));
+    await calibrate(app);
+    // Two strokes to show, drawn before the show starts.
+    const canvas = await app.execute(`const r = window.__quillmarkEngine.canvas.upperCanvasEl.getBoundingClientRect();
+      return { x: Math.round(r.left), y: Math.round(r.top) };`);
+    for (const y of [120, 220]) {
+      const points = wave(canvas, 100, y);
+      await send(app, [points[0], { down: 1, pause: 40 }, ...points.slice(1), { up: 1, pause: 100 }]);
+    }
+    await app.waitFor(async () => (await app.execute('return window.__quillmarkEngine.canvas.getObjects().length')) === 2, { what: 'two strokes' });
+    const ids = await app.execute('return window.__quillmarkEngine.canvas.getObjects().map((o) => o.driftpadId)');
+
+    await click(app, '.present-button');
+    await app.waitFor(() => app.execute('return !!document.querySelector("#target input[value=lan]")'), { what: 'the outputs' });
+    await click(app, '#target input[value="lan"]');
+    assert.match(await app.execute('return document.querySelector("#target-help").textContent'), /trusted Wi-Fi/);
+    await click(app, '#setup [data-action="start"]');
+    await app.waitFor(() => app.execute('return !document.querySelector("#invite").hidden && document.querySelector("#invite").value !== ""'), { what: 'the invitation' });
+    const invitation = await app.execute('return document.querySelector("#invite").value');
+    const match = /^http:\/\/127\.0\.0\.1:(\d+)\/#(.+)$/.exec(invitation);
+    assert.ok(match, invitation);
+    assert.equal(await app.execute('return document.querySelector("#qr").hidden'), false, 'the QR code is shown with an invitation');
+    assert.equal(await app.execute('return document.querySelector("#show-dialog").hidden'), false, 'a LAN show keeps the popover open');
+    await app.screenshot('presenting-lan-popover');
+
+    // A viewer on loopback gets the editor's baseline as the host merged it, and the count shows it.
+    const headers = { Authorization: `Bearer ${match[2]}`, 'X-Viewer-Id': 'viewer-one' };
+    const res = await fetch(`http://127.0.0.1:${match[1]}/scene?since=0`, { headers });
+    assert.equal(res.status, 200);
+    const [full] = await res.json();
+    assert.equal(full.reset, true);
+    assert.deepEqual(full.order, ids);
+    assert.deepEqual(Object.keys(full.objects).sort(), [...ids].sort());
+    await app.waitFor(async () => /^1 viewers connected$/.test(await app.execute('return document.querySelector("#live-status").textContent')),
+      { what: 'the viewer count' });
+
+    // A move in the editor reaches the viewer as a light delta the host accepted.
+    await app.execute(`const o = window.__quillmarkEngine.canvas.getObjects()[0]; o.set({ left: o.left + 30 }); o.setCoords();
+      window.__quillmarkEngine.canvas.fire('object:modified', { target: o }); return true;`);
+    const next = await fetch(`http://127.0.0.1:${match[1]}/scene?since=${full.revision}`, { headers });
+    assert.equal(next.status, 200);
+    const deltas = await next.json();
+    assert.ok(deltas.some((d) => d.light?.[ids[0]]?.left !== undefined && !d.objects?.[ids[0]]), JSON.stringify(deltas).slice(0, 400));
+
+    await click(app, '#live [data-action="stop"]');
+    await app.waitFor(() => app.execute('return document.querySelector(".present-button").dataset.state === "idle"'), { what: 'the show to stop' });
+    assert.equal((await fetch(`http://127.0.0.1:${match[1]}/scene?since=0`, { headers }).catch(() => ({ status: 0 }))).status !== 200, true);
+  });
+});
