@@ -8,10 +8,10 @@ import type { FabricObject } from 'fabric';
 import { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
 import { installTools } from '../../pages/editor/tools/index';
 import { createConnector, indexNodes } from '../../pages/editor/diagrams/connectors';
-import { reanchorAll } from '../../pages/editor/diagrams/reanchor-pass';
 import { anchorPoint, type Anchor } from '../../pages/editor/diagrams/routing';
 import { createNode, defaultNodeStyle } from '../../pages/editor/diagrams/nodes';
-import type { NodeGroup } from '../../pages/editor/diagrams/model';
+import { nodeTitle, type NodeGroup } from '../../pages/editor/diagrams/model';
+import { registerDocumentFormat } from '../../pages/editor/document/properties';
 
 export interface RoutingFigures {
   nodes: number;
@@ -23,7 +23,7 @@ export interface RoutingFigures {
   reanchorShareMs: number[];
   /** The same drag over the same nodes without connectors. */
   floorMs: number[];
-  /** Every connector routed from scratch after the document was loaded. */
+  /** The load's re-anchoring pass, which routes every connector from scratch. */
   reanchorMs: number;
   /** A re-anchoring pass where nothing moved. */
   idlePassMs: number;
@@ -95,6 +95,8 @@ async function drag(engine: CanvasEngine, node: NodeGroup, afterMove = () => {})
     pointerId: 1, pointerType: 'mouse', isPrimary: true, button: type === 'pointermove' ? -1 : 0,
     buttons: type === 'pointerup' ? 0 : 1, clientX: x, clientY: y, bubbles: true, cancelable: true,
   }));
+  let pressed: string | undefined;
+  const offDown = engine.canvas.on('mouse:down', ({ target }) => { pressed ??= target?.type; });
   fire('pointerdown', start.x, start.y);
   const times: number[] = [];
   for (let i = 1; i <= MOVES; i += 1) {
@@ -106,33 +108,56 @@ async function drag(engine: CanvasEngine, node: NodeGroup, afterMove = () => {})
     await frame();
   }
   fire('pointerup', start.x + MOVES * 2, start.y);
-  if (Math.abs(node.getCenterPoint().x - c.x) < MOVES) throw new Error('the drag did not move the node');
+  offDown();
+  if (Math.abs(node.getCenterPoint().x - c.x) < MOVES) {
+    throw new Error(`the drag did not move the node (the press went to ${pressed ?? 'nothing'})`);
+  }
   return times;
 }
 
+/** The loaded copy of a node, by title: the application may give loaded objects new identities. */
+function loadedNode(engine: CanvasEngine, built: NodeGroup): NodeGroup {
+  const title = nodeTitle(built);
+  const found = engine.canvas.getObjects().find((o) => (o as Partial<NodeGroup>).driftpadNode
+    && (o as NodeGroup).getObjects()[1]?.get('text') === title) as NodeGroup | undefined;
+  if (!found) {
+    const o = engine.canvas.getObjects()[0] as NodeGroup | undefined;
+    throw new Error(`the node "${title}" is not in the loaded drawing: ${engine.canvas.getObjects().length} objects, first ${o?.type} ${o?.driftpadNode} ${JSON.stringify(o?.getObjects?.()[1]?.get('text'))}`);
+  }
+  return found;
+}
+
 export async function run(editor?: CanvasEngine): Promise<RoutingFigures> {
+  // In the application this bundle's copy of the canvas library makes the objects, and the
+  // page's engine serialises them: this copy must write the drawing's own fields too.
+  registerDocumentFormat();
   const engine = editor ?? bareEngine();
+  // The editor starts with the pen; the drag is the select tool's.
+  engine.setTool('select');
   engine.canvas.remove(...engine.canvas.getObjects());
-  // The floor: nodes only.
+  // The floor: nodes only, loaded the same way.
   const plain = build(engine, false);
-  const floorMs = await drag(engine, plain);
+  await engine.replaceDocument(JSON.parse(JSON.stringify(engine.documentSnapshot())));
+  const floorMs = await drag(engine, loadedNode(engine, plain));
   engine.canvas.remove(...engine.canvas.getObjects());
 
   const dragged = build(engine, true);
   const doc = JSON.parse(JSON.stringify(engine.documentSnapshot()));
+  // The engine's own hook, so the application measures its own code (a bundle's copy of the
+  // canvas library would not recognise the application's objects). Loaded connectors have no
+  // remembered routes, so the first pass of a load routes every one of them.
+  const hook = engine.hooks.reanchorConnectors!;
+  let reanchorMs = -1;
+  engine.hooks.reanchorConnectors = (e) => { const t = performance.now(); hook(e); if (reanchorMs < 0) reanchorMs = performance.now() - t; };
   let t0 = performance.now();
   await engine.replaceDocument(doc);
   const loadMs = performance.now() - t0;
-  t0 = performance.now();
-  reanchorAll(engine, true);
-  const reanchorMs = performance.now() - t0;
+  engine.hooks.reanchorConnectors = hook;
   // A pass where nothing moved: only the checks of the route inputs.
   t0 = performance.now();
-  for (let i = 0; i < 100; i += 1) reanchorAll(engine);
+  for (let i = 0; i < 100; i += 1) hook(engine);
   const idlePassMs = (performance.now() - t0) / 100;
-  const id = dragged.driftpadId;
-  const loaded = engine.canvas.getObjects().find((o) => (o as NodeGroup).driftpadId === id) as NodeGroup;
-  const hook = engine.hooks.reanchorConnectors!;
+  const loaded = loadedNode(engine, dragged);
   let spent = 0;
   engine.hooks.reanchorConnectors = (e) => { const t = performance.now(); hook(e); spent += performance.now() - t; };
   const shares: number[] = [];
