@@ -51,6 +51,15 @@ const WATCH_PUBLISHES = `
   const call = host.call;
   window.__benchPublishes = [];
   window.__benchBuilds = [];
+  window.__benchSnapshots = [];
+  const engine = window.__quillmarkEngine;
+  const snapshot = engine.audienceFrame.bind(engine);
+  engine.audienceFrame = () => {
+    const t = performance.now();
+    const jpeg = snapshot();
+    window.__benchSnapshots.push(performance.now() - t);
+    return jpeg;
+  };
   const builder = controller.builder;
   const build = builder.build.bind(builder);
   builder.build = (...args) => {
@@ -162,6 +171,7 @@ async function main() {
     const steps = await app.execute('return window.__benchSteps');
     const publishes = await app.execute('return window.__benchPublishes');
     const builds = await app.execute('return window.__benchBuilds');
+    const snapshots = await app.execute('return window.__benchSnapshots');
     await app.switchTo(audience);
     await new Promise((r) => setTimeout(r, 1000));
     const shown = await app.execute('return window.__benchShown');
@@ -201,6 +211,7 @@ async function main() {
     console.log(`gap between publish starts     min ${f(Math.min(...gaps))}  p50 ${f(percentile(gaps, 0.5))} ms  (one frame: 16.7 ms; at most one publish per frame)`);
     console.log(`editor → audience window       p50 ${f(percentile(latencies, 0.5))}  p95 ${f(percentile(latencies, 0.95))} ms  (target p95 < 50; ${latencies.length} steps)`);
     console.log(`building one message (editor)   p50 ${f(percentile(builds, 0.5))}  p95 ${f(percentile(builds, 0.95))} ms  (${builds.length} builds)`);
+    console.log(`recorder snapshot (editor)      p50 ${f(percentile(snapshots, 0.5))}  max ${f(Math.max(0, ...snapshots))} ms  (${snapshots.length} taken, at most one per 400 ms)`);
     console.log(`drag frame to frame, showing      p50 ${f(percentile(frames, 0.5))}  p95 ${f(percentile(frames, 0.95))} ms`);
     console.log(`floor: the same drag, no show     p50 ${f(percentile(bareFrames, 0.5))}  p95 ${f(percentile(bareFrames, 0.95))} ms`);
     console.log(`floor: the audience redrawing its 2,000 objects once   p50 ${f(percentile(audienceRender, 0.5))} ms`);

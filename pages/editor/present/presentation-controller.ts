@@ -58,6 +58,9 @@ export class PresentationController {
   private publisher: ScenePublisher | null = null;
   private viewerTimer: ReturnType<typeof setInterval> | null = null;
   private displays: DisplayInfo[] = [];
+  /** A pointer gesture is under way on the canvas; snapshots for the recording wait for its end. */
+  private gesture = false;
+  private snapshotOwed = false;
   private readonly offs: (() => void)[] = [];
 
   constructor(private readonly parts: ControllerParts) {
@@ -74,8 +77,15 @@ export class PresentationController {
     const canvas = engine.canvas;
     this.offs.push(
       canvas.on('after:render', mark),
-      canvas.on('mouse:down', mark),
-      canvas.on('mouse:up', mark),
+      canvas.on('mouse:down', () => {
+        this.gesture = true;
+        mark();
+      }),
+      canvas.on('mouse:up', () => {
+        this.gesture = false;
+        if (this.snapshotOwed) this.takeSnapshot();
+        mark();
+      }),
       canvas.on('mouse:move', ({ e }) => {
         if ((e as MouseEvent).buttons || (e as TouchEvent).touches?.length) mark();
       }),
@@ -202,6 +212,7 @@ export class PresentationController {
     this.mode = null;
     this.paused = false;
     this.baselineOwed = false;
+    this.snapshotOwed = false;
     this.publisher?.stop();
     this.publisher = null;
     this.builder = null;
@@ -260,7 +271,15 @@ export class PresentationController {
       if (current()) throw error;
       return;
     }
-    if (current() && !this.paused) this.recorder.recordFrame(() => this.parts.engine.audienceFrame());
+    if (!current() || this.paused) return;
+    // A snapshot draws the whole drawing once more: never in the middle of a drag or a stroke.
+    if (this.gesture) this.snapshotOwed = true;
+    else this.takeSnapshot();
+  }
+
+  private takeSnapshot(): void {
+    this.snapshotOwed = false;
+    if (this.session && !this.paused) this.recorder.recordFrame(() => this.parts.engine.audienceFrame());
   }
 
   private async refreshViewers(session: ShowInfo): Promise<void> {
