@@ -10,6 +10,7 @@
 
 #include "drawing_text.h"
 
+#include "commands/command_inbox.h"
 #include "commands/command_registry.h"
 #include "files/drawing_store.h"
 #include "files/file_commands.h"
@@ -95,18 +96,25 @@ private:
     double m_longest { 0 };
 };
 
-// The window shell's part of one command on the UI thread: parse, dispatch, serialise the answer.
+// The window shell's part of one command on the UI thread: the same inbox (large messages
+// parsed on a worker, in order), dispatch, the answer serialised.
 class Channel {
 public:
     Channel(commands::CommandRegistry const& registry, commands::Executor& executor)
         : m_registry(registry)
         , m_executor(executor)
+        , m_inbox(executor)
     {
     }
 
-    void send(std::string const& message_text, std::function<void(Json const& answer)> done)
+    void send(std::string message_text, std::function<void(Json const& answer)> done)
     {
-        auto message = Json::parse(message_text);
+        m_inbox.receive(std::move(message_text), [this, done](Json message) { dispatch(std::move(message), done); });
+    }
+
+private:
+    void dispatch(Json message, std::function<void(Json const& answer)> done)
+    {
         auto name = message["cmd"].get<std::string>();
         auto ui_thread = std::this_thread::get_id();
         m_registry.dispatch(name, "main", std::move(message["args"]), [this, done, ui_thread, name](commands::CommandResult result) {
@@ -124,9 +132,9 @@ public:
         });
     }
 
-private:
     commands::CommandRegistry const& m_registry;
     commands::Executor& m_executor;
+    commands::CommandInbox m_inbox;
 };
 
 struct Rig {
@@ -163,7 +171,7 @@ struct SaveSequence {
     {
         rig.executor.post_background([this, build = std::move(build), done = std::move(done)] {
             auto message = std::make_shared<std::string>(bare ? R"({"cmd":"document_open_queue","args":{}})" : build());
-            rig.executor.post_ui([this, message, done] { rig.channel.send(*message, done); });
+            rig.executor.post_ui([this, message, done] { rig.channel.send(std::move(*message), done); });
         });
     }
 

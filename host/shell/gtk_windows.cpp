@@ -1,5 +1,6 @@
 #include "gtk_windows.h"
 
+#include "commands/command_inbox.h"
 #include "support/json_parse.h"
 
 #include <chrono>
@@ -20,6 +21,8 @@ struct GtkWindows::Entry {
     GtkCssProvider* background { nullptr };
     // Monotonic times (µs) of the page's recent reloads after its web process ended.
     std::vector<gint64> crash_reloads;
+    // The page's commands in arrival order; a whole drawing is parsed off the UI thread.
+    std::unique_ptr<commands::CommandInbox> inbox;
 };
 
 namespace {
@@ -40,13 +43,19 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, commands::
     g_object_unref(value);
 }
 
-Json message_json(JSCValue* value)
+std::string message_text(JSCValue* value)
 {
     char* text = jsc_value_to_json(value, 0);
     if (!text)
-        return nullptr;
-    Json parsed = support::parse_json_or_discarded<Json>(text);
+        return {};
+    std::string copied(text);
     g_free(text);
+    return copied;
+}
+
+Json message_json(JSCValue* value)
+{
+    Json parsed = support::parse_json_or_discarded<Json>(message_text(value));
     return parsed.is_discarded() ? Json(nullptr) : parsed;
 }
 
@@ -142,6 +151,7 @@ Result<void> GtkWindows::create(commands::WindowSpec const& spec)
     auto entry = std::make_unique<Entry>();
     entry->owner = this;
     entry->label = spec.label;
+    entry->inbox = std::make_unique<commands::CommandInbox>(m_executor);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "host", nullptr);
@@ -339,8 +349,18 @@ void GtkWindows::emit(std::string const& label, std::string const& event, comman
 
 void GtkWindows::handle_command(Entry& entry, JSCValue* value, WebKitScriptMessageReply* reply)
 {
-    Json message = message_json(value);
     JSCContext* context = jsc_value_get_context(value);
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    entry.inbox->receive(message_text(value), [this, label = entry.label, reply, context](Json message) {
+        dispatch_command(label, std::move(message), reply, context);
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    });
+}
+
+void GtkWindows::dispatch_command(std::string const& label, Json message, WebKitScriptMessageReply* reply, JSCContext* context)
+{
     if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
         webkit_script_message_reply_return_error_message(reply, "malformed host command");
         return;
@@ -350,14 +370,14 @@ void GtkWindows::handle_command(Entry& entry, JSCValue* value, WebKitScriptMessa
         return;
     }
     auto name = message["cmd"].get<std::string>();
-    note_boot_for_benchmark(entry.label, name);
+    note_boot_for_benchmark(label, name);
     Json args = message.contains("args") ? std::move(message["args"]) : Json(nullptr);
 
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);
     auto* executor = &m_executor;
     auto ui_thread = std::this_thread::get_id();
-    m_registry->dispatch(name, entry.label, std::move(args), [reply, context, executor, ui_thread](commands::CommandResult result) {
+    m_registry->dispatch(name, label, std::move(args), [reply, context, executor, ui_thread](commands::CommandResult result) {
         auto answer = [reply, context](commands::CommandResult const& result) {
             reply_with(reply, context, result);
             webkit_script_message_reply_unref(reply);

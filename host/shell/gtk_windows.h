@@ -54,6 +54,7 @@ public:
 
 private:
     void handle_command(Entry&, JSCValue*, WebKitScriptMessageReply*);
+    void dispatch_command(std::string const& label, commands::Json message, WebKitScriptMessageReply*, JSCContext*);
     void handle_shell(Entry&, JSCValue*, WebKitScriptMessageReply*);
     void forget(std::string const& label);
 
