@@ -63,8 +63,7 @@ const dialogState = (app) => app.execute(`
   return backdrop && { state: backdrop.dataset.state, title: backdrop.querySelector('h2').textContent,
     detail: backdrop.querySelector('.export-detail').textContent, status: backdrop.querySelector('.export-status').textContent };`);
 
-// todo: after the cancelled save, the second save through the scripted dialog neither writes nor closes here.
-test('transparent PNG through the export dialog: a cancelled save keeps it, a chosen path gets the file', { todo: 'second save after a cancel' }, async (t) => {
+test('transparent PNG through the export dialog: a cancelled save keeps it, a chosen path gets the file', async (t) => {
   const appdata = appdataWith(blankStartSettings());
   const target = join(tempFolder(), 'exported.png');
   await withApp(t, { appdata }, async (app) => {
