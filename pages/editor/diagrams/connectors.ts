@@ -3,6 +3,8 @@
  * their nodes' anchors, re-routing only when a route's inputs changed, the
  * locks that keep bound connectors in place, and the two end handles.
  */
+import type { CanvasEngine } from '../engine/canvas-engine';
+import { tokenColor } from '../document/colors';
 import { Control, Path, Point as FabricPoint, type FabricObject, type TPointerEvent, type Transform } from 'fabric';
 import type { ConnectionEnd, ConnectionRecord } from '../document/properties';
 import {
@@ -11,8 +13,15 @@ import {
 } from './routing';
 import { isMindBranch, nodeGeometry, visibleNodes, type Connector } from './model';
 
-export const FLOW_STROKE = '#3f474d';
 export const FLOW_WIDTH = 1.5;
+
+/**
+ * The arrows a flowchart makes by itself (next steps, port drags): the ink
+ * smart colour, so they stay visible on dark and slate paper.
+ */
+export function flowArrowOptions(engine: CanvasEngine): ConnectorOptions {
+  return { arrow: true, color: tokenColor('ink', engine.colorContext), width: FLOW_WIDTH, colorToken: 'ink' };
+}
 const LOCAL_MARGIN = 80;
 
 /**

@@ -178,7 +178,15 @@ describe('next step', () => {
     expect(arrow.driftpadConnection).toMatchObject({ arrow: true, title: 'No', start: { nodeId: source.driftpadId, anchor: 1 } });
     h.engine.select([source]);
     const yes = addNextFlowStep(h.engine, 2)!;
-    expect(connectors().find((c) => c.driftpadConnection.end.nodeId === yes.driftpadId)!.driftpadConnection.title).toBe('Yes');
+    const yesArrow = connectors().find((c) => c.driftpadConnection.end.nodeId === yes.driftpadId)!;
+    expect(yesArrow.driftpadConnection.title).toBe('Yes');
+    // The arrows follow the paper (ink); their labels stay dark on their white background.
+    expect([driftpadFields(yesArrow).driftpadColorToken, yesArrow.stroke]).toEqual(['ink', '#252c2a']);
+    h.engine.setAppearance('dark');
+    h.engine.commit();
+    const yesLabel = objects().find((o) => driftpadFields(o).driftpadConnectionLabel === yesArrow.driftpadId)!;
+    expect([yesArrow.stroke, yesLabel.fill, yesLabel.backgroundColor]).toEqual(['#f1efe9', '#252c2a', '#ffffff']);
+    h.engine.setAppearance('light');
     // One undo removes the step and its arrow.
     const before = objects().length;
     return h.engine.undo().then(() => expect(h.engine.canvas.getObjects().length).toBe(before - 3));

@@ -6,7 +6,7 @@ import type { FabricObject } from 'fabric';
 import { t } from '../../shared/i18n';
 import type { CanvasEngine } from '../engine/canvas-engine';
 import { switchTool } from '../tools/define-tool';
-import { FLOW_STROKE, FLOW_WIDTH, createConnector, indexNodes } from './connectors';
+import { createConnector, flowArrowOptions, indexNodes } from './connectors';
 import { titleOf } from './labels';
 import { isConnector, isConnectorLabel, isMindTopic, isNode, nodeGeometry, nodeTitle, sceneBox, type NodeGroup } from './model';
 import { NODE_DEFAULTS, createNode, defaultNodeStyle, setNodeTitle } from './nodes';
@@ -111,7 +111,7 @@ export function addNextFlowStep(engine: CanvasEngine, anchor: Anchor = 1, busy =
   const connector = createConnector(
     { x: from.x, y: from.y, nodeId: source.driftpadId, anchor },
     { x: to.x, y: to.y, nodeId: node.driftpadId, anchor: OPPOSITE[anchor] },
-    { arrow: true, color: FLOW_STROKE, width: FLOW_WIDTH, ...(branch ? { title: branch } : {}) }, nodes,
+    { ...flowArrowOptions(engine), ...(branch ? { title: branch } : {}) }, nodes,
   );
   engine.canvas.remove(node);
   engine.canvas.add(connector, node);

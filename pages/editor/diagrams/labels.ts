@@ -4,6 +4,7 @@
  */
 import { Textbox, type Canvas, type FabricObject } from 'fabric';
 import { driftpadFields } from '../document/properties';
+import { PALETTES, isColorToken } from '../document/colors';
 import { apply, routeMidpoint, type Matrix, type Point } from './routing';
 import { connectorLabelWidth } from './label-fit';
 import { byIdentity, isConnector, isConnectorLabel, type Connector } from './model';
@@ -16,6 +17,9 @@ export function titleOf(connector: Connector): string {
 function labelColor(connector: Connector): string {
   const c = connector.driftpadConnection;
   if (typeof c.titleColor === 'string' && c.titleColor) return c.titleColor;
+  // The label's background is always white: a smart colour is read from the light palette.
+  const token = driftpadFields(connector).driftpadColorToken;
+  if (isColorToken(token)) return PALETTES.light.colors[token];
   return typeof connector.stroke === 'string' && connector.stroke ? connector.stroke : '#171717';
 }
 

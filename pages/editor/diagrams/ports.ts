@@ -4,13 +4,12 @@
  */
 import type { CanvasEngine } from '../engine/canvas-engine';
 import { addNextFlowStep, flowBranchLabel } from './flow-ops';
-import { FLOW_STROKE, FLOW_WIDTH } from './connectors';
+import { flowArrowOptions } from './connectors';
 import { CLICK_DISTANCE, beginDraft, endDraft, finishDraft, moveDraft, type ConnectionDraft } from './flow-tools';
 import { isMindTopic, isNode, nodeGeometry, type NodeGroup } from './model';
 import { ANCHORS, anchorPoint, type Anchor, type Point } from './routing';
 
 const PORT_COLOR = '#6296AE';
-const DRAFT = { arrow: true, color: FLOW_STROKE, width: FLOW_WIDTH };
 
 export function portNode(engine: CanvasEngine): NodeGroup | null {
   if (engine.tool !== 'select') return null;
@@ -121,7 +120,7 @@ export function bindPorts(engine: CanvasEngine, signal: AbortSignal, blocked: ()
       if (Math.hypot(p.x - pending.from.x, p.y - pending.from.y) < CLICK_DISTANCE) return;
       const g = nodeGeometry(pending.node);
       const a = anchorPoint(g, pending.anchor);
-      draft = beginDraft(engine, { x: a.x, y: a.y, nodeId: pending.node.driftpadId, anchor: pending.anchor }, DRAFT);
+      draft = beginDraft(engine, { x: a.x, y: a.y, nodeId: pending.node.driftpadId, anchor: pending.anchor }, flowArrowOptions(engine));
     }
     moveDraft(engine, draft, scene(p), false);
   }, { signal });
@@ -133,7 +132,7 @@ export function bindPorts(engine: CanvasEngine, signal: AbortSignal, blocked: ()
     draft = null;
     if (current) {
       moveDraft(engine, current, scene(local(e)), false);
-      finishDraft(engine, current, DRAFT);
+      finishDraft(engine, current, flowArrowOptions(engine));
     } else {
       addNextFlowStep(engine, anchor);
     }

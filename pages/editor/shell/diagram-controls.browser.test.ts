@@ -55,10 +55,12 @@ describe('diagram controls', () => {
     const engine = shell.engine;
     await userEvent.click(document.querySelector<HTMLElement>('.dock [data-action="mindmap"]')!);
     expect(engine.tool).toBe('mindmap');
+    expect(shell.messages.text).toBe('Click the canvas to place the central topic');
     // A real click: its press moves focus, which must not close the editor the click opens.
     await userEvent.click(document.querySelector<HTMLCanvasElement>('canvas.upper-canvas')!, { position: { x: 200, y: 300 } });
     expect(area()!.value).toBe('Central topic');
     expect(document.activeElement).toBe(area());
+    expect(shell.messages.text).toBeNull();
     await userEvent.keyboard('Plan{Tab}');
     const topics = () => engine.canvas.getObjects().filter(isMindTopic) as NodeGroup[];
     expect(topics().map(nodeTitle)).toEqual(['Plan', 'Branch topic']);

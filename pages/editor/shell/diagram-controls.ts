@@ -43,6 +43,10 @@ export function mountDiagramControls(shell: EditorShell): TitleEditor {
     }
   };
   window.addEventListener('driftpad:tool', markPopover, { signal });
+  // The placing hint is stale once the mind-map tool is left (a topic placed, Escape, another tool).
+  window.addEventListener('driftpad:tool', () => {
+    if (engine.tool !== 'mindmap' && shell.messages.text === t('mind.place')) shell.messages.hide();
+  }, { signal });
 
   const withTitle = (work: () => unknown) => onCanvas(() => {
     const node = work();
