@@ -1,7 +1,7 @@
-// The drawing library in the running application with bad input: a vanished
-// linked folder, a name the file system refuses, a recent file replaced by a
-// folder, a projects list edited into nonsense. Real pointer and key input;
-// real files in a temporary folder.
+// The drawing library in the running application: linking a folder through the
+// scripted folder dialog, browsing and creating on the start screen, renaming
+// from the sidebar, finding with Mod+K, and a recent drawing deleted on disk.
+// Real pointer and key input throughout; real files in a temporary folder.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -41,6 +41,7 @@ const texts = (app, selector) => app.execute(
   'return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())', [selector]);
 const message = (app) => app.execute("const m = document.querySelector('.message-strip'); return m.hidden ? null : m.textContent");
 const stored = (app, key) => app.execute('return JSON.parse(localStorage.getItem(arguments[0]) ?? "null")', [key]);
+const activePath = (app) => app.execute('return window.__quillmarkEditor.shell.activeDrawing()?.path ?? null');
 
 /** Answers the page's name dialog: everything typed replaces the suggested name. */
 async function answerName(app, name) {
@@ -49,6 +50,91 @@ async function answerName(app, name) {
   await type(name);
   await app.key('Return');
 }
+
+test('links a folder, creates, renames, finds and reopens drawings, and drops a vanished recent one', async (t) => {
+  const folder = realpathSync(tempFolder('quillmark-library-'));
+  writeFileSync(join(folder, 'Alpha.quillmark'), drawingText(2));
+  writeFileSync(join(folder, 'Old.quillmark'), drawingText(1));
+  const appdata = appdataWith(blankStartSettings({ launchMode: 'launcher' }));
+
+  await withApp(t, { appdata }, async (app) => {
+    // Link the folder with the start screen's "+" and the scripted folder dialog.
+    app.scriptDialogs(folder);
+    await click(app, '[data-action="launcher-mount"]');
+    await app.waitFor(async () => (await texts(app, '.start-root')).includes(basename(folder)), { what: 'the linked folder' });
+    assert.equal(app.dialogLog().at(-1)?.kind, 'folder');
+
+    // Browse it.
+    await click(app, '.start-root');
+    await app.waitFor(async () => JSON.stringify(await texts(app, '.drawing-name')) === '["Alpha","Old"]', { what: 'the folder listing' });
+
+    // Open Old once so it is a recent drawing, then back to the start tab.
+    await click(app, '.drawing-item[data-path$="/Old.quillmark"]');
+    await app.waitFor(async () => (await activePath(app)) === join(folder, 'Old.quillmark'), { what: 'Old to open' });
+    await app.key('ctrl+w');
+    await app.waitFor(() => app.execute("return !document.querySelector('.start-screen').hidden"), { what: 'the start tab' });
+
+    // A subfolder from the sidebar's folder menu.
+    await app.key('ctrl+backslash');
+    await click(app, `.tree-folder[data-path="${folder}"] > .tree-row`, 3);
+    await click(app, '.sidebar-item-menu button:nth-child(2)');
+    await answerName(app, 'Plans');
+    await app.waitFor(() => existsSync(join(folder, 'Plans')), { what: 'the subfolder on disk' });
+
+    // Into it on the start screen, and a drawing there with "New Here".
+    await app.key('Escape');
+    await click(app, '.start-root');
+    await click(app, '.folder-chip');
+    await app.waitFor(async () => (await texts(app, '.start-section-title'))[0] === 'Plans', { what: 'the subfolder' });
+    await click(app, '.folder-action');
+    await answerName(app, 'Roadmap');
+    const roadmap = join(folder, 'Plans', 'Roadmap.quillmark');
+    await app.waitFor(async () => (await activePath(app)) === roadmap, { what: 'the new drawing to open' });
+    assert.ok(existsSync(roadmap));
+
+    // Star it on the start screen.
+    await app.key('ctrl+shift+w');
+    await click(app, '[data-section="recent"]');
+    await app.execute('document.querySelectorAll(".item-star").forEach((b) => { b.style.opacity = "1"; })');
+    await click(app, `.drawing-item[data-path="${roadmap}"] .item-star`);
+    await app.waitFor(async () => JSON.stringify(await stored(app, 'starred-drawings')) === JSON.stringify([roadmap]), { what: 'the star' });
+
+    // Rename it from the sidebar; recent, starred and its tab follow.
+    await app.key('ctrl+backslash');
+    await click(app, `.tree-folder[data-path="${join(folder, 'Plans')}"] > .tree-row`);
+    await click(app, `.file-row[data-path="${roadmap}"]`, 3);
+    await click(app, '.sidebar-item-menu button:nth-child(2)');
+    await answerName(app, 'Q3 Roadmap');
+    const renamed = join(folder, 'Plans', 'Q3 Roadmap.quillmark');
+    await app.waitFor(() => existsSync(renamed), { what: 'the renamed file' });
+    assert.ok(!existsSync(roadmap));
+    await app.waitFor(async () => (await message(app)) === 'Renamed to “Q3 Roadmap”', { what: 'the rename message' });
+    assert.deepEqual(await stored(app, 'starred-drawings'), [renamed]);
+    assert.equal((await stored(app, 'recent-drawings'))[0].path, renamed);
+    assert.equal(await app.execute('return window.__quillmarkEditor.shell.tabs.findByPath(arguments[0])?.name', [renamed]), 'Q3 Roadmap.quillmark');
+
+    // Close it, then find it with Mod+K by part of its name and open it with Enter.
+    await app.key('Escape');
+    await click(app, `.tab[title="${renamed}"] .tab-close`);
+    await app.waitFor(() => app.execute('return !window.__quillmarkEditor.shell.tabs.findByPath(arguments[0])', [renamed]), { what: 'its tab to close' });
+    await app.key('ctrl+k');
+    await centre(app, '.search-input');
+    await type('q3 ro');
+    await app.waitFor(async () => (await texts(app, '.search-title'))[0] === 'Q3 Roadmap', { what: 'the search result' });
+    assert.equal((await texts(app, '.search-detail'))[0], `${basename(folder)}/Plans`);
+    await app.key('Return');
+    await app.waitFor(async () => (await activePath(app)) === renamed, { what: 'the found drawing to open' });
+
+    // A recent drawing deleted on disk leaves the list with the message.
+    rmSync(join(folder, 'Old.quillmark'));
+    await app.key('ctrl+shift+w');
+    await click(app, '[data-section="recent"]');
+    await click(app, '.drawing-item[data-path$="/Old.quillmark"]');
+    await app.waitFor(async () => (await message(app)) === 'The drawing could not be opened and was removed from the list.', { what: 'the missing-file message' });
+    assert.ok(!(await stored(app, 'recent-drawings')).some((entry) => entry.path.endsWith('/Old.quillmark')));
+    assert.deepEqual(await texts(app, '.drawing-item[data-path$="/Old.quillmark"]'), []);
+  });
+});
 
 test('a vanished linked folder, a refused name, a recent file replaced by a folder and a broken projects list each leave the lists usable', async (t) => {
   const gone = realpathSync(tempFolder('quillmark-gone-'));
@@ -93,3 +179,59 @@ test('a vanished linked folder, a refused name, a recent file replaced by a fold
     assert.equal((await texts(app, '.start-section-title'))[0], 'Starred');
   });
 });
+
+test('the start screen in cards and list, light and dark, in Arabic, and the sidebar (screenshots)', async (t) => {
+  const folder = realpathSync(tempFolder('quillmark-library-shots-'));
+  const papers = ['grid', 'paper', 'slate', 'blueprint', 'kraft', 'white'];
+  const names = ['Roadmap', 'Team retro', 'System sketch', 'Blueprint talk', 'Moodboard', 'Notes'];
+  mkdirSync(join(folder, 'Archive'));
+  mkdirSync(join(folder, 'Clients'));
+  names.forEach((name, i) => {
+    const doc = JSON.parse(drawingText(3 + i));
+    writeFileSync(join(folder, `${name}.quillmark`), JSON.stringify({ ...doc, background: papers[i] }));
+  });
+  const appdata = appdataWith(blankStartSettings({ launchMode: 'launcher' }));
+  writeFileSync(join(appdata, 'app.quillmark.desktop', 'projects.json'), JSON.stringify([{ id: 'default', name: 'w', roots: [folder] }]));
+
+  await withApp(t, { appdata }, async (app) => {
+    // Opening each drawing makes it recent with its paper and a thumbnail.
+    for (const name of names) {
+      await app.execute('return window.__quillmarkEditor.library.library.open(arguments[0])', [join(folder, `${name}.quillmark`)]);
+    }
+    await app.execute('return window.__quillmarkEditor.library.library.toggleStar(arguments[0])', [join(folder, 'Roadmap.quillmark')]);
+    await app.key('ctrl+shift+w');
+    await app.waitFor(async () => (await app.execute('return document.querySelectorAll(".drawing-item img").length')) === names.length, { what: 'thumbnails' });
+    const settings = blankStartSettings({ launchMode: 'launcher' });
+    await app.screenshot('library-cards-light');
+    await app.invoke('save_settings', { settings: { ...settings, launcherView: 'list' } });
+    await app.waitFor(() => app.execute('return document.querySelector(".start-content").dataset.layout === "list"'), { what: 'the list layout' });
+    await app.screenshot('library-list-light');
+    await app.invoke('save_settings', { settings: { ...settings, appearance: 'dark' } });
+    await app.waitFor(() => app.execute('return document.documentElement.dataset.appearance === "dark"'), { what: 'dark' });
+    await click(app, '.start-root');
+    await app.waitFor(async () => (await texts(app, '.folder-chip')).length === 2, { what: 'the folder view' });
+    await app.screenshot('library-folder-dark');
+    await click(app, '[data-section="recent"]');
+    await app.screenshot('library-cards-dark');
+    await app.invoke('save_settings', { settings: { ...settings, language: 'ar' } });
+    await app.waitFor(() => app.execute('return document.documentElement.dir === "rtl"'), { what: 'Arabic' });
+    await sleepFor(400);
+    await app.screenshot('library-arabic');
+    await app.invoke('save_settings', { settings });
+    await app.waitFor(() => app.execute('return document.documentElement.dir === "ltr"'), { what: 'English' });
+    await app.execute('return window.__quillmarkEditor.library.library.open(arguments[0])', [join(folder, 'Roadmap.quillmark')]);
+    await app.key('ctrl+backslash');
+    await app.waitFor(async () => (await texts(app, '.file-row')).length === names.length, { what: 'the sidebar tree' });
+    await app.screenshot('library-sidebar');
+    await app.key('Escape');
+    await app.key('ctrl+k');
+    await centre(app, '.search-input');
+    await type('o');
+    await app.waitFor(async () => (await texts(app, '.search-title')).length > 3, { what: 'search results' });
+    await app.screenshot('library-search');
+  });
+});
+
+function sleepFor(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
