@@ -19,13 +19,24 @@ function drawingText(objects = 1) {
   return JSON.stringify({ version: 4, json: { version: '7.4.0', objects: records }, background: 'grid' });
 }
 
-/** The centre of the first element matching the selector, in page coordinates. */
+/**
+ * The centre of the first element matching the selector, in page coordinates, once it
+ * is on top there and has stopped moving (thumbnails and lists settle after they show).
+ */
 async function centre(app, selector) {
-  return app.waitFor(() => app.execute(`
-    const element = document.querySelector(arguments[0]);
-    if (!element || element.getClientRects().length === 0) return null;
-    const r = element.getBoundingClientRect();
-    return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`, [selector]), { what: selector });
+  let last = null;
+  return app.waitFor(async () => {
+    const at = await app.execute(`
+      const element = document.querySelector(arguments[0]);
+      if (!element || element.getClientRects().length === 0) return null;
+      const r = element.getBoundingClientRect();
+      const x = Math.round(r.left + r.width / 2), y = Math.round(r.top + r.height / 2);
+      const top = document.elementFromPoint(x, y);
+      return top && (top === element || element.contains(top)) ? [x, y] : null;`, [selector]);
+    const settled = at && last && at[0] === last[0] && at[1] === last[1];
+    last = at;
+    return settled ? at : null;
+  }, { what: selector });
 }
 
 async function click(app, selector, button = 1) {
