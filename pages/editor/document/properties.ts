@@ -1,4 +1,5 @@
 import { FabricObject, config } from 'fabric';
+import { installTextLayout } from './text-layout';
 
 // The program's own object properties, in the order they are written. The
 // `driftpad` prefix belongs to the format: stored drawings, scene updates to
@@ -61,8 +62,9 @@ export const MAX_RECORDS = 10_000;
 let registered = false;
 
 /**
- * Tells the object library to write our properties with every record and to
- * round geometry to 4 digits. Idempotent; every module that serialises or
+ * Tells the object library to write our properties with every record, to
+ * round geometry to 4 digits and to lay text out in bounded time.
+ * Idempotent; every module that serialises or
  * revives calls it first.
  */
 export function registerDocumentFormat(): void {
@@ -70,4 +72,5 @@ export function registerDocumentFormat(): void {
   registered = true;
   FabricObject.customProperties = [...CUSTOM_PROPERTIES];
   config.configure({ NUM_FRACTION_DIGITS: 4 });
+  installTextLayout();
 }
