@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import { Gradient, Path, Rect, StaticCanvas, type FabricObject } from 'fabric';
-import { readDrawingDocument, DocumentError } from './reader';
+import { Gradient, Path, Rect, StaticCanvas, Textbox, type FabricObject } from 'fabric';
+import { readDrawingDocument, DocumentError, ReadCancelled } from './reader';
 import { driftpadFields } from './properties';
 
 const ID_A = '11111111-2222-4333-8444-555555555555';
@@ -60,13 +60,9 @@ describe('readDrawingDocument: documents it refuses', () => {
   const words = (length: number) => 'lorem ipsum dolor sit amet '.repeat(Math.ceil(length / 27)).slice(0, length);
   const text = (value: string, type = 'Textbox') => ({ type, text: value, width: 300, fontSize: 16 });
   it.each([
-    ['9,000 text boxes of 1,500 characters', () => Array.from({ length: 9_000 }, () => text(words(1_500)))],
-    ['one text box of 1 MB', () => [text(words(1_000_000))]],
-    ['one text of 100,000 lines', () => [text('line\n'.repeat(100_000), 'IText')]],
-    ['one text of 20,001 characters', () => [text(words(20_001), 'IText')]],
-    ['one text of 2,001 lines', () => [text('x\n'.repeat(2_000), 'IText')]],
-    ['thirteen texts of 19,999 characters', () => Array.from({ length: 13 }, () => text(words(19_999)))],
-    ['too much text inside a group', () => [{ type: 'Group', objects: [text(words(20_001))] }]],
+    ['one text of 1,048,577 characters', () => [text(words(1_048_577), 'IText')]],
+    ['one text of 200,001 lines', () => [text('x\n'.repeat(200_000), 'IText')]],
+    ['too much text inside a group', () => [{ type: 'Group', objects: [text(words(1_048_577))] }]],
   ])('refuses %s as too large before laying any of it out', async (_name, records) => {
     let laidOut = 0;
     const objects = records().map((record) => ({ ...record, get width() { laidOut += 1; return 300; } }));
@@ -74,10 +70,37 @@ describe('readDrawingDocument: documents it refuses', () => {
     expect(laidOut).toBe(0);
   });
 
-  it('reads text up to the per-text limits', async () => {
-    const result = await readDrawingDocument(v4([text('x\n'.repeat(1_999) + 'x', 'IText'), text(words(20_000))]));
+  it.each([
+    ['9,000 text boxes of 1,500 characters', () => Array.from({ length: 9_000 }, () => text(words(1_500)))],
+    ['one text box of 1 MB', () => [text(words(1_000_000))]],
+    ['one text of 100,000 lines', () => [text('line\n'.repeat(100_000), 'IText')]],
+    ['texts at both limits', () => [text('x\n'.repeat(199_999) + 'x', 'IText'), text(words(1_048_576))]],
+  ])('reads %s whole', async (_name, make) => {
+    const records = make();
+    const result = await readDrawingDocument(v4(records));
     expect(result).toMatchObject({ partial: false, skipped: 0 });
-    expect((result.objects[0] as unknown as { textLines: string[] }).textLines).toHaveLength(2_000);
+    expect(result.objects.map((object) => (object as unknown as { text: string }).text)).toEqual(records.map((r) => r.text));
+  }, 120_000);
+
+  it('reports a drawing it cannot lay out within its time as too large, and lets go of what it revived', async () => {
+    let now = 0;
+    const clock = vi.spyOn(performance, 'now').mockImplementation(() => (now += 50));
+    const disposed = vi.spyOn(Textbox.prototype, 'dispose');
+    try {
+      await expect(readDrawingDocument(v4(Array.from({ length: 40 }, () => text(words(100)))), undefined, { workLimitMs: 500 }))
+        .rejects.toThrow(new DocumentError('Document too large'));
+      await vi.waitFor(() => expect(disposed.mock.calls.length).toBeGreaterThan(0));
+    } finally {
+      clock.mockRestore();
+      disposed.mockRestore();
+    }
+  });
+
+  it('stops at its next slice when cancelled', async () => {
+    const cancel = new AbortController();
+    const read = readDrawingDocument(v4(Array.from({ length: 3_000 }, () => text(words(1_500)))), undefined, { signal: cancel.signal });
+    setTimeout(() => cancel.abort(), 0);
+    await expect(read).rejects.toBeInstanceOf(ReadCancelled);
   });
 
   it('hands the event loop back while it lays out many texts', async () => {

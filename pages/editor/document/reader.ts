@@ -167,34 +167,54 @@ async function reviveOne(record: Rec, signal: AbortSignal, mayLoad: boolean): Pr
 }
 
 interface RecordOutcome { object: FabricObject | null; partial: boolean }
+const FAILED: RecordOutcome = { object: null, partial: true };
 
-async function readRecord(raw: unknown, legacy: 1 | 2 | null, signal: AbortSignal): Promise<RecordOutcome> {
+/** A record that passed the checks, copied and ready to revive. */
+interface PreparedRecord {
+  record: Rec;
+  /** Reviving it may load an image: slow, and waited for concurrently. */
+  mayLoad: boolean;
+  /** Sanitising changed it (a partial read). */
+  changed: boolean;
+  legacy: boolean;
+  fitTo?: LegacyConversion['fitTo'];
+}
+
+/** The checks that need no revival; throws a RecordError for a record that fails them. */
+function prepareRecord(raw: unknown, legacy: 1 | 2 | null): PreparedRecord {
+  const unsafe = unsafeReason(raw);
+  if (unsafe) throw new RecordError(unsafe);
+  if (!isRecord(raw)) throw new RecordError('Invalid object');
+  if (legacy) {
+    const conversion: LegacyConversion = convertLegacyItem(raw, legacy);
+    return { record: conversion.record, mayLoad: 'src' in conversion.record, changed: false, legacy: true, fitTo: conversion.fitTo };
+  }
+  if (typeof raw.type !== 'string') throw new RecordError('Missing object type');
+  if (!isDrawableType(raw.type)) throw new RecordError('Object unavailable');
+  const { copy: record, mayLoad } = copyRecord(raw);
+  const changed = sanitizeRecord(record);
+  return { record, mayLoad, changed, legacy: false };
+}
+
+async function reviveRecord(prepared: PreparedRecord, signal: AbortSignal): Promise<RecordOutcome> {
   try {
-    const unsafe = unsafeReason(raw);
-    if (unsafe) throw new RecordError(unsafe);
-    if (!isRecord(raw)) throw new RecordError('Invalid object');
-    if (legacy) {
-      const conversion: LegacyConversion = convertLegacyItem(raw, legacy);
-      const object = await reviveOne(conversion.record, signal, 'src' in conversion.record);
-      if (conversion.fitTo && object instanceof FabricImage) {
+    const { record, fitTo } = prepared;
+    const object = await reviveOne(record, signal, prepared.mayLoad);
+    if (prepared.legacy) {
+      if (fitTo && object instanceof FabricImage) {
         object.set({
-          scaleX: conversion.fitTo.width / Math.max(1, object.width),
-          scaleY: conversion.fitTo.height / Math.max(1, object.height),
+          scaleX: fitTo.width / Math.max(1, object.width),
+          scaleY: fitTo.height / Math.max(1, object.height),
         });
       }
       return { object, partial: false };
     }
-    if (typeof raw.type !== 'string') throw new RecordError('Missing object type');
-    if (!isDrawableType(raw.type)) throw new RecordError('Object unavailable');
-    const { copy: record, mayLoad } = copyRecord(raw);
-    const changed = sanitizeRecord(record);
-    const object = await reviveOne(record, signal, mayLoad);
     if (!hasFiniteBounds(object)) throw new RecordError('Invalid object geometry');
     // Groups drop children that fail to revive; that is a partial read.
     const nestedLoss = objectCount(object) < recordCount(record);
-    return { object, partial: changed || nestedLoss };
+    return { object, partial: prepared.changed || nestedLoss };
   } catch {
-    return { object: null, partial: true };
+    return FAILED;
   }
 }
 
@@ -230,23 +250,55 @@ async function readExtras(json: Rec, signal: AbortSignal): Promise<{ extras: Can
 const SLICE_MS = 40;
 const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
 
+/** How long an open may work on its records before it reports the drawing as too large to show. */
+export const DEFAULT_READ_WORK_LIMIT_MS = 20_000;
+
+/** The read was given up for a later open or tab switch. */
+export class ReadCancelled extends DocumentError {
+  constructor() { super('Open cancelled'); }
+}
+
+export interface ReadOptions {
+  /** Ends the read at its next slice with ReadCancelled. */
+  signal?: AbortSignal;
+  workLimitMs?: number;
+}
+
 /**
- * Starts one revival per record, handing the event loop back between slices:
- * building thousands of objects (text layout above all) is synchronous work
- * that would otherwise hold the page, its busy state and its input for the
- * whole load.
+ * Revives the records one after another, handing the event loop back between
+ * slices: building thousands of objects (text layout above all) is
+ * synchronous work that would otherwise hold the page, its busy state and its
+ * input for the whole load. A revival that only computes finishes within its
+ * slice; one that loads an image goes on concurrently. Fills `outcomes` in
+ * record order as it goes, so that a caller can let go of what was revived.
  */
-async function startInSlices<T>(records: readonly unknown[], start: (raw: unknown) => Promise<T>): Promise<Promise<T>[]> {
-  const started: Promise<T>[] = [];
-  let sliceStart = performance.now();
+async function reviveInSlices(
+  records: readonly unknown[], legacy: 1 | 2 | null, loads: AbortSignal, options: ReadOptions,
+  outcomes: Promise<RecordOutcome>[],
+): Promise<void> {
+  const workLimit = options.workLimitMs ?? DEFAULT_READ_WORK_LIMIT_MS;
+  const began = performance.now();
+  let sliceStart = began;
   for (const raw of records) {
-    started.push(start(raw));
-    if (performance.now() - sliceStart >= SLICE_MS) {
+    let prepared: PreparedRecord | null = null;
+    try {
+      prepared = prepareRecord(raw, legacy);
+    } catch {
+      outcomes.push(Promise.resolve(FAILED));
+    }
+    if (prepared) {
+      const outcome = reviveRecord(prepared, loads);
+      outcomes.push(outcome);
+      if (!prepared.mayLoad) await outcome;
+    }
+    const now = performance.now();
+    if (now - sliceStart >= SLICE_MS) {
+      if (now - began > workLimit) throw new DocumentError('Document too large');
       await nextTask();
+      if (options.signal?.aborted) throw new ReadCancelled();
       sliceStart = performance.now();
     }
   }
-  return started;
 }
 
 /**
@@ -254,8 +306,11 @@ async function startInSlices<T>(records: readonly unknown[], start: (raw: unknow
  * throws for a bad object record: it is dropped and the result is partial.
  * Throws a DocumentError for a document that cannot be read at all.
  */
-export async function readDrawingDocument(value: unknown, timeLimitMs = DEFAULT_READ_TIME_LIMIT_MS): Promise<ReadResult> {
+export async function readDrawingDocument(
+  value: unknown, timeLimitMs = DEFAULT_READ_TIME_LIMIT_MS, options: ReadOptions = {},
+): Promise<ReadResult> {
   registerDocumentFormat();
+  if (options.signal?.aborted) throw new ReadCancelled();
   if (!isRecord(value)) throw new DocumentError('Invalid document');
   const legacy = legacyVersion(value);
   if (!legacy && value.version !== 3 && value.version !== 4) throw new DocumentError('Unsupported document version');
@@ -277,8 +332,10 @@ export async function readDrawingDocument(value: unknown, timeLimitMs = DEFAULT_
 
   const timer = new AbortController();
   const timeout = setTimeout(() => timer.abort(), timeLimitMs);
+  const started: Promise<RecordOutcome>[] = [];
   try {
-    const outcomes = await Promise.all(await startInSlices(records, (raw) => readRecord(raw, legacy, timer.signal)));
+    await reviveInSlices(records, legacy, timer.signal, options, started);
+    const outcomes = await Promise.all(started);
     const objects: FabricObject[] = [];
     let skipped = 0;
     for (const outcome of outcomes) {
@@ -294,6 +351,19 @@ export async function readDrawingDocument(value: unknown, timeLimitMs = DEFAULT_
     }
     normalizeIdentities(objects);
     return { objects, extras, background, viewport, partial, migrated: legacy !== null, skipped };
+  } catch (error) {
+    // Given up part way: image loads still running stop, and what was revived is let go.
+    timer.abort();
+    void Promise.all(started).then((outcomes) => {
+      for (const { object } of outcomes) {
+        try {
+          object?.dispose();
+        } catch {
+          // Never shown; nothing is owed.
+        }
+      }
+    });
+    throw error;
   } finally {
     clearTimeout(timeout);
   }

@@ -30,15 +30,18 @@ describe('text layout', () => {
     ['letter spacing and bold italic', (styles) => new IText('Spaced out\ntext', { charSpacing: 120, fontWeight: 'bold', fontStyle: 'italic', styles })],
     ['accents, combining marks, emoji and CJK', (styles) => new IText('café e\u0301 👩‍👩‍👧 漢字 한국어', { fontSize: 24, styles })],
     ['a wrapped box', (styles) => new Textbox(words(600), { width: 180, fontSize: 16, lineHeight: 1.4, styles })],
+    ['a wrapped box of accented and CJK words', (styles) => new Textbox('Größe café e\u0301lan 漢字かな交じり文 ok '.repeat(20), { width: 140, styles })],
+    ['a wrapped box with negative letter spacing', (styles) => new Textbox(words(400), { width: 120, charSpacing: -80, styles })],
     ['a box narrower than its longest word', (styles) => new Textbox('a supercalifragilistic word', { width: 40, fontSize: 20, styles })],
     ['a box split by grapheme', (styles) => new Textbox(words(200), { width: 90, splitByGrapheme: true, styles })],
     ['a justified box with letter spacing', (styles) => new Textbox(words(300), { width: 150, textAlign: 'justify', charSpacing: 50, styles })],
   ];
 
-  it.each(cases)('%s: lays out exactly as the per-character measuring does', (_name, make) => {
+  it.each(cases)('%s: lays out and writes exactly as the per-character path does', (_name, make) => {
     const fast = make() as Laid;
     const reference = make(referenceStyle) as Laid;
     expect(layout(fast)).toEqual(layout(reference));
+    expect(JSON.stringify(fast.toObject())).toBe(JSON.stringify({ ...reference.toObject(), styles: [] }));
   });
 
   it('keeps the layout after an edit of the text', () => {

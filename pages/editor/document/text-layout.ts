@@ -1,4 +1,4 @@
-import { FabricText, Textbox, cache } from 'fabric';
+import { FabricObject, FabricText, Textbox, cache } from 'fabric';
 
 /**
  * The object library lays text out one grapheme at a time: a style record, a
@@ -16,7 +16,6 @@ import { FabricText, Textbox, cache } from 'fabric';
 
 type GraphemeBox = { left: number; width: number; kernedWidth: number; height: number; deltaY: number };
 type Style = Record<string, unknown> & { fontSize: number; fontFamily: string; fontStyle: string; fontWeight: string | number };
-type WrapData = { largestWordWidth: number; wordsData: { word: string[]; width: number }[][] };
 type Split = { _unwrappedLines: string[][]; lines: string[]; graphemeText: string[]; graphemeLines: string[][] };
 
 /** The library's text internals this module reads and replaces. */
@@ -45,7 +44,10 @@ interface TextInternals {
   _getWidthOfCharSpacing(): number;
   _measureLine(line: number): { width: number; numOfSpaces: number };
   _measureWord(word: string[], line: number, offset?: number): number;
-  _wrapLine(line: number, desiredWidth: number, data: WrapData, reservedSpace?: number): string[][];
+  _wordJoiners: RegExp;
+  isWrapping: boolean;
+  wordSplit(value: string): string[];
+  _wrapText(lines: string[], desiredWidth: number): string[][];
   _clearCache(): void;
   getHeightOfLineImpl(line: number): number;
   getHeightOfLine(line: number): number;
@@ -54,6 +56,7 @@ interface TextInternals {
   _getLineLeftOffset(line: number): number;
   _renderTextLine(method: string, ctx: CanvasRenderingContext2D, line: string[], left: number, top: number, index: number): void;
   _renderTextCommon(ctx: CanvasRenderingContext2D, method: string): void;
+  toObject(properties?: string[]): Record<string, unknown>;
 }
 
 /** Below U+0300 every code unit is a grapheme of its own, except CR LF. */
@@ -80,7 +83,7 @@ interface Metrics {
   /** Kerned widths at the text's size, by previous grapheme and grapheme: the same arithmetic once per pair. */
   pairs: Map<string, Map<string, number>>;
 }
-const metricsOf = new WeakMap<TextInternals, Metrics>();
+const METRICS = Symbol('textMetrics');
 /** Shared by every text of one font and size; lives as long as the library's width cache for the font. */
 const pairMemos = new WeakMap<Map<string, number>, Map<number, Map<string, Map<string, number>>>>();
 
@@ -94,7 +97,7 @@ function pairsFor(widths: Map<string, number>, multiplier: number): Map<string, 
 type WidthCache = { charWidthsCache: Map<string, Map<string, Map<string, number>>> };
 
 function metrics(text: TextInternals): Metrics {
-  const known = metricsOf.get(text);
+  const known = (text as TextInternals & { [METRICS]?: Metrics })[METRICS];
   const families = (cache as unknown as WidthCache).charWidthsCache;
   if (known && known.fontSize === text.fontSize && known.fontFamily === text.fontFamily && known.fontStyle === text.fontStyle
     && known.fontWeight === text.fontWeight && known.charSpacing === text.charSpacing
@@ -108,15 +111,16 @@ function metrics(text: TextInternals): Metrics {
     style, multiplier: style.fontSize / text.CACHE_FONT_SIZE, spacing: text.charSpacing !== 0 ? text._getWidthOfCharSpacing() : 0,
     pairs: pairsFor(cache.getFontCache(style), style.fontSize / text.CACHE_FONT_SIZE),
   };
-  metricsOf.set(text, fresh);
+  (text as TextInternals & { [METRICS]?: Metrics })[METRICS] = fresh;
   return fresh;
 }
 
 /**
  * Sum of the kerned widths of `graphemes` as the library's per-grapheme
- * measuring adds them up, for a text of one style.
+ * measuring adds them up, for a text of one style. A string stands for its
+ * code units when each is a grapheme of its own.
  */
-function kernedWidthSum(text: TextInternals, graphemes: readonly string[]): number {
+function kernedWidthSum(text: TextInternals, graphemes: ArrayLike<string>): number {
   if (graphemes.length === 0) return 0;
   const { style, widths, multiplier, spacing, pairs } = metrics(text);
   let width = 0;
@@ -235,41 +239,62 @@ export function installTextLayout(): void {
     return uniform(this) ? kernedWidthSum(this, word) : measureWord.call(this, word, line, offset);
   };
 
-  // The library's wrapping, with the word list appended in place rather than
-  // copied for every word, and the width of a space measured once.
-  const wrapLine = box._wrapLine;
-  box._wrapLine = function fastWrapLine(this: TextInternals, line: number, desiredWidth: number, data: WrapData, reservedSpace = 0) {
-    if (!uniform(this)) return wrapLine.call(this, line, desiredWidth, data, reservedSpace);
-    const { largestWordWidth, wordsData } = data;
+  // The library's wrapping (measure every word of every line, then fill lines
+  // up to the width or the widest word) without a grapheme list and a record
+  // per word: a word whose code units are its graphemes is measured from the
+  // string, and a space is measured once.
+  const wrapText = box._wrapText;
+  box._wrapText = function fastWrapText(this: TextInternals, lines: string[], desiredWidth: number) {
+    if (this.splitByGrapheme || !uniform(this)) return wrapText.call(this, lines, desiredWidth);
+    this.isWrapping = true;
+    const lineWords = lines.map((line) => this.wordSplit(line).map((word) => (NOT_SIMPLE.test(word) ? this.graphemeSplit(word) : word)));
+    const wordWidths = lineWords.map((words) => words.map((word) => kernedWidthSum(this, word)));
+    const largestWordWidth = wordWidths.reduce((most, widths) => widths.reduce((m, w) => Math.max(m, w), most), 0);
     const additionalSpace = this._getWidthOfCharSpacing();
-    const splitByGrapheme = this.splitByGrapheme;
-    const lines: string[][] = [];
-    const maxWidth = Math.max(desiredWidth - reservedSpace, largestWordWidth, this.dynamicMinWidth);
-    const spaceWidth = splitByGrapheme ? 0 : kernedWidthSum(this, [' ']);
-    let lineWidth = 0;
-    let current: string[] = [];
-    let infixWidth = 0;
-    let lineJustStarted = true;
-    const words = wordsData[line];
-    for (let i = 0; i < words.length; i++) {
-      const { word, width: wordWidth } = words[i];
-      lineWidth += infixWidth + wordWidth - additionalSpace;
-      if (lineWidth > maxWidth && !lineJustStarted) {
-        lines.push(current);
-        current = [];
-        lineWidth = wordWidth;
-        lineJustStarted = true;
-      } else {
-        lineWidth += additionalSpace;
+    const spaceWidth = kernedWidthSum(this, ' ');
+    const wrapped: string[][] = [];
+    for (let l = 0; l < lineWords.length; l++) {
+      const maxWidth = Math.max(desiredWidth, largestWordWidth, this.dynamicMinWidth);
+      const words = lineWords[l];
+      const widths = wordWidths[l];
+      let lineWidth = 0;
+      let current: string[] = [];
+      let infixWidth = 0;
+      let lineJustStarted = true;
+      for (let i = 0; i < words.length; i++) {
+        const word = words[i];
+        const wordWidth = widths[i];
+        lineWidth += infixWidth + wordWidth - additionalSpace;
+        if (lineWidth > maxWidth && !lineJustStarted) {
+          wrapped.push(current);
+          current = [];
+          lineWidth = wordWidth;
+          lineJustStarted = true;
+        } else {
+          lineWidth += additionalSpace;
+        }
+        if (!lineJustStarted) current.push(' ');
+        for (let j = 0; j < word.length; j++) current.push(word[j]);
+        infixWidth = spaceWidth;
+        lineJustStarted = false;
       }
-      if (!lineJustStarted && !splitByGrapheme) current.push(' ');
-      for (let j = 0; j < word.length; j++) current.push(word[j]);
-      infixWidth = spaceWidth;
-      lineJustStarted = false;
+      wrapped.push(current);
+      if (largestWordWidth > this.dynamicMinWidth) this.dynamicMinWidth = largestWordWidth - additionalSpace;
     }
-    if (words.length > 0) lines.push(current);
-    if (largestWordWidth + reservedSpace > this.dynamicMinWidth) this.dynamicMinWidth = largestWordWidth - additionalSpace + reservedSpace;
-    return lines;
+    this.isWrapping = false;
+    return wrapped;
+  };
+
+  // The library lists character styles by splitting every line of the text
+  // into graphemes, even when there are none to list: seconds for a long text,
+  // on every save and every undo step.
+  const toObject = text.toObject;
+  const baseToObject = (Object.getPrototypeOf(FabricText.prototype) as TextInternals).toObject;
+  const objectCacheProperties = new Set<string>(FabricObject.cacheProperties);
+  const textProperties = FabricText.cacheProperties.filter((name) => !objectCacheProperties.has(name));
+  text.toObject = function unstyledToObject(this: TextInternals, properties: string[] = []) {
+    if (!uniform(this)) return toObject.call(this, properties);
+    return { ...baseToObject.call(this, [...textProperties, ...properties]), styles: [] };
   };
 
   const renderCommon = text._renderTextCommon;

@@ -1,15 +1,13 @@
 /**
  * Text is the one part of a drawing whose cost grows with its content rather
- * than its record count: the object library lays out and keeps a box for
- * every character (several microseconds and a hundred bytes each in the
- * system web view), and draws every line of a text on each frame. These
- * limits keep the worst document they let through to a few seconds of layout
- * and frames the editor can still draw (bench/text); anything beyond is
- * refused before any record is revived.
+ * than its record count, and one text is laid out in one piece: these limits
+ * bound the longest the page can stall on a single text (text-layout.ts,
+ * bench/text). A drawing's texts together are bounded by the time the reader
+ * allows for an open, not by a count, so a file of many texts within the file
+ * size limit opens. A text beyond them fails the whole read; none is cut.
  */
-export const MAX_TEXT_CHARACTERS = 20_000;
-export const MAX_TEXT_LINES = 2_000;
-export const MAX_DOCUMENT_TEXT_CHARACTERS = 250_000;
+export const MAX_TEXT_CHARACTERS = 1_048_576;
+export const MAX_TEXT_LINES = 200_000;
 
 /** Nesting the safety walk allows anyway; deeper records fail there. */
 const MAX_NESTING = 40;
@@ -26,17 +24,15 @@ function lineCountAbove(text: string, limit: number): boolean {
   return false;
 }
 
-/** Whether the text the records carry (children and clip shapes included) is more than the editor can show. */
+/** Whether a text the records carry (children and clip shapes included) is more than the editor lays out in one piece. */
 export function textVolumeExceeded(records: readonly unknown[]): boolean {
-  let total = 0;
   const seen = new Set<object>();
   const tooMuch = (record: unknown, depth: number): boolean => {
     if (!isRecord(record) || depth > MAX_NESTING || seen.has(record)) return false;
     seen.add(record);
     const text = record.text;
     if (typeof text === 'string') {
-      total += text.length;
-      if (text.length > MAX_TEXT_CHARACTERS || total > MAX_DOCUMENT_TEXT_CHARACTERS) return true;
+      if (text.length > MAX_TEXT_CHARACTERS) return true;
       if (lineCountAbove(text, MAX_TEXT_LINES)) return true;
     }
     const children = Array.isArray(record.objects) ? record.objects : [];

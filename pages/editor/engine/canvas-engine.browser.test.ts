@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { Path, Rect, Textbox, type FabricObject } from 'fabric';
 import { CanvasEngine, INCOMPLETE_DRAWING } from './canvas-engine';
+import { ReadCancelled } from '../document/reader';
 import { driftpadFields } from '../document/properties';
 
 const ID_NODE = '11111111-2222-4333-8444-555555555555';
@@ -131,6 +132,38 @@ describe('documents', () => {
     await expect(engine.replaceDocument(bad)).rejects.toThrow(INCOMPLETE_DRAWING);
     expect(JSON.stringify(engine.serializeCanvas())).toBe(before);
     expect(engine.undoDepth).toBe(1);
+  });
+
+  const words = (length: number) => 'lorem ipsum dolor sit amet '.repeat(Math.ceil(length / 27)).slice(0, length);
+  const boxes = (count: number, length: number) => ({ version: 4, json: { objects: Array.from({ length: count }, (_, i) => (
+    { type: 'Textbox', left: (i % 50) * 320, top: Math.floor(i / 50) * 400, width: 300, fontSize: 16, text: words(length) })) } });
+
+  it('gives up a load still reading for a later one, and for a cancel, leaving the scene as it was', async () => {
+    addEdit(rect(1));
+    const before = JSON.stringify(engine.serializeCanvas());
+    const cancelled = engine.replaceDocument(boxes(3_000, 1_500));
+    expect(engine.loading).toBe(true);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    engine.cancelLoad();
+    await expect(cancelled).rejects.toBeInstanceOf(ReadCancelled);
+    expect(JSON.stringify(engine.serializeCanvas())).toBe(before);
+    expect([engine.loading, engine.undoDepth]).toEqual([false, 1]);
+
+    const superseded = engine.replaceDocument(boxes(3_000, 1_500));
+    const later = engine.replaceDocument({ version: 4, json: { objects: [shape] } });
+    await expect(superseded).rejects.toBeInstanceOf(ReadCancelled);
+    await later;
+    expect(engine.canvas.getObjects()).toHaveLength(1);
+  });
+
+  it('opens a drawing of a text of 100,000 lines and one of 1 MB, and saves back the texts it read', async () => {
+    const doc = { version: 4, json: { objects: [
+      { type: 'IText', left: 0, top: 0, fontSize: 16, text: 'line\n'.repeat(100_000) },
+      { type: 'Textbox', left: 400, top: 0, width: 300, fontSize: 16, text: words(1_000_000) },
+    ] } };
+    await engine.replaceDocument(doc);
+    const saved = (engine.documentSnapshot().json as unknown as { objects: { text: string }[] }).objects;
+    expect(saved.map((o) => o.text)).toEqual(doc.json.objects.map((o) => o.text));
   });
 
   const PNG_1PX = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';

@@ -150,6 +150,7 @@ export class CanvasEngine {
   private settleTimer: ReturnType<typeof setTimeout> | undefined;
   /** Objects added by `append` whose undo state (the drawing without them) is not written yet. */
   private deferredUndo: FabricObject[] | null = null;
+  private reading: AbortController | null = null;
 
   /** Page-wide: survives document loads and tab switches. */
   static readonly clipboard = new Clipboard();
@@ -472,7 +473,16 @@ export class CanvasEngine {
    * read is refused with "Incomplete drawing".
    */
   async replaceDocument(doc: unknown, keepHistory = false): Promise<void> {
-    const result = await readDrawingDocument(doc);
+    // A later load supersedes one still reading; the canvas is touched only after the read.
+    this.reading?.abort();
+    const reading = new AbortController();
+    this.reading = reading;
+    let result: Awaited<ReturnType<typeof readDrawingDocument>>;
+    try {
+      result = await readDrawingDocument(doc, undefined, { signal: reading.signal });
+    } finally {
+      if (this.reading === reading) this.reading = null;
+    }
     if (result.partial) {
       disposeAll(result.objects);
       throw new Error(INCOMPLETE_DRAWING);
@@ -508,6 +518,14 @@ export class CanvasEngine {
     this.announceView();
     this.announceBackground();
   }
+
+  /** Gives up a document load still reading: it fails with ReadCancelled and the canvas stays as it was. */
+  cancelLoad(): void {
+    this.reading?.abort();
+  }
+
+  /** Whether a document load is reading (and can be cancelled). */
+  get loading(): boolean { return this.reading !== null; }
 
   /** What a document swap replaces: enough to put the scene back as it was. */
   private captureScene(): SceneState {
