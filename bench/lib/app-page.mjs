@@ -33,6 +33,7 @@ async function callInPage(app, globalName, name, args) {
  * defining `globalName`) into its editor page and hands `work` a session:
  * `call(name, ...args)` runs `globalName[name](...args)` in the page,
  * `cpu()` reads the application's on-CPU milliseconds so far (cpu-time.mjs),
+ * `pid` is the root of the application's process tree,
  * `where` describes the surface. Returns what `work` returns.
  */
 export async function withApplication(entry, globalName, work) {
@@ -48,6 +49,7 @@ export async function withApplication(entry, globalName, work) {
       where,
       call: (name, ...args) => callInPage(app, globalName, name, args),
       cpu: () => cpuNow(app.driver.pid),
+      pid: app.driver.pid,
     });
   } finally {
     await app.stop();

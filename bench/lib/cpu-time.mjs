@@ -5,7 +5,8 @@ import { readdirSync, readFileSync } from 'node:fs';
 
 const read = (path) => { try { return readFileSync(path, 'utf8'); } catch { return ''; } };
 
-function descendants(root) {
+/** Every process under `root` (its children, theirs, …). */
+export function descendants(root) {
   const parents = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -19,7 +20,8 @@ function descendants(root) {
 }
 
 const threadMs = (pid, tid) => Number(read(`/proc/${pid}/task/${tid}/schedstat`).split(' ')[0] || 0) / 1e6;
-function processMs(pid) {
+/** On-CPU milliseconds of every thread of `pid` so far. */
+export function processMs(pid) {
   let sum = 0;
   try { for (const tid of readdirSync(`/proc/${pid}/task`)) sum += threadMs(pid, tid); } catch {}
   return sum;

@@ -54,6 +54,12 @@ describe('text layout', () => {
     expect(layout(fast)).toEqual(layout(reference));
   });
 
+  it('revives written character styles as the library does, an empty list as none', async () => {
+    const revive = (styles: unknown[]) => Textbox.fromObject({ type: 'Textbox', text: 'ab\ncd', width: 100, styles } as never);
+    expect((await revive([])).styles).toEqual({});
+    expect((await revive([{ start: 3, end: 4, style: { fill: '#ff0000' } }])).styles).toEqual({ 1: { 1: { fill: '#ff0000' } } });
+  });
+
   it('splits text into the same graphemes as the platform segmenter', () => {
     const segmenter = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
     const text = new IText('');

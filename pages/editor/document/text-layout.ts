@@ -297,6 +297,16 @@ export function installTextLayout(): void {
     return { ...baseToObject.call(this, [...textProperties, ...properties]), styles: [] };
   };
 
+  // The library turns the written style list into its per-line form by
+  // splitting every line into graphemes, even for the empty list every
+  // record the editor writes carries.
+  type Reviver = (this: typeof FabricText, record: Record<string, unknown>) => Promise<FabricText>;
+  const fromObject = FabricText.fromObject as unknown as Reviver;
+  (FabricText as unknown as { fromObject: Reviver }).fromObject = function reviveText(this: typeof FabricText, record) {
+    const { styles } = record;
+    return fromObject.call(this, Array.isArray(styles) && styles.length === 0 ? { ...record, styles: {} } : record);
+  };
+
   const renderCommon = text._renderTextCommon;
   text._renderTextCommon = function culledRender(this: TextInternals, ctx: CanvasRenderingContext2D, method: string) {
     const rows = this._textLines.length >= CULL_FROM_LINES && !this.path ? visibleRows(ctx) : null;
