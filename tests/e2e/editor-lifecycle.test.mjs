@@ -123,11 +123,11 @@ async function descendants(pid) {
   return found;
 }
 
-async function waitState(app, check, what) {
+async function waitState(app, check, what, timeout = undefined) {
   return app.waitFor(async () => {
     const state = await pageState(app);
     return check(state) ? state : false;
-  }, { what });
+  }, { what, timeout });
 }
 
 test('autosave after the last change, the conflict block, Save Copy, and Mod+S on a clean drawing', async (t) => {
@@ -301,7 +301,7 @@ function activeDrawing(app) {
     };`);
 }
 
-test('malformed drawings opened with Ctrl+O leave the open drawing and its tab alone; the editor keeps working', async (t) => {
+test('malformed drawings opened with Ctrl+O leave the open drawing and its tab alone; large text opens whole; the editor keeps working', async (t) => {
   const folder = tempFolder('quillmark-drawings-');
   const saved = join(folder, 'saved.quillmark');
   const valid = join(folder, 'valid.quillmark');
@@ -316,13 +316,20 @@ test('malformed drawings opened with Ctrl+O leave the open drawing and its tab a
     ['pattern', doc([{ type: 'Pattern', source: PNG, repeat: 'repeat' }, rect]), 'Error: Incomplete drawing'],
     ['canvas-clip', doc([rect], { clipPath: { type: 'Foo' } }), 'Error: Incomplete drawing'],
     ['object-clip', doc([{ ...rect, clipPath: { type: 'Foo' } }]), 'Error: Incomplete drawing'],
-    ['text-boxes', doc(Array.from({ length: 9_000 }, (_, i) => ({ type: 'Textbox', left: i, top: 0, width: 300, text: words(1_500) }))), 'Error: Document too large'],
-    ['megabyte-text', doc([{ type: 'Textbox', width: 300, text: words(1_000_000) }]), 'Error: Document too large'],
-    ['many-lines', doc([{ type: 'IText', text: 'line\n'.repeat(100_000) }]), 'Error: Document too large'],
+    ['oversized-text', doc([{ type: 'IText', text: words(1_048_577) }]), 'Error: Document too large'],
   ].map(([name, text, message]) => {
     const path = join(folder, `${name}.quillmark`);
     writeFileSync(path, text);
     return { name, path, message };
+  });
+  const large = [
+    ['text-boxes', Array.from({ length: 9_000 }, (_, i) => ({ type: 'Textbox', left: (i % 50) * 320, top: Math.floor(i / 50) * 400, width: 300, text: words(1_500) }))],
+    ['megabyte-text', [{ type: 'Textbox', width: 300, text: words(1_000_000) }]],
+    ['many-lines', [{ type: 'IText', text: 'line\n'.repeat(100_000) }]],
+  ].map(([name, objects]) => {
+    const path = join(folder, `${name}.quillmark`);
+    writeFileSync(path, doc(objects));
+    return { name, path, objects: objects.length, characters: objects.reduce((n, o) => n + o.text.length, 0) };
   });
 
   await withApp(t, { appdata: appdataWith() }, async (app) => {
@@ -346,10 +353,25 @@ test('malformed drawings opened with Ctrl+O leave the open drawing and its tab a
       assert.deepEqual(await activeDrawing(app), before, `${name} left the open drawing and its tab alone`);
     }
 
+    // Large text opens whole, each in a tab of its own.
+    for (const { name, path, objects, characters } of large) {
+      await app.execute('window.__quillmarkEditor.shell.messages.hide()');
+      app.scriptDialogs(path);
+      const started = Date.now();
+      await app.key('ctrl+o');
+      const state = await waitState(app, (s) => s.active?.path === path || s.message !== null, `${name} opened`, 90_000);
+      console.log(`${name}: opened after ${Date.now() - started} ms`);
+      assert.equal(state.message, null, name);
+      const shown = await app.execute(`const all = window.__quillmarkEditor.shell.engine.canvas.getObjects();
+        return [all.length, all.reduce((n, o) => n + o.text.length, 0)];`);
+      assert.deepEqual(shown, [objects, characters], `${name} shows all of its text`);
+    }
+
     await app.execute('window.__quillmarkEditor.shell.messages.hide()');
     app.scriptDialogs(valid);
     await app.key('ctrl+o');
-    const opened = await waitState(app, (s) => s.tabs.join() === 'saved,valid' && s.active?.path === valid, 'the valid drawing in a new tab');
+    const opened = await waitState(app, (s) => s.tabs.join() === 'saved,text-boxes,megabyte-text,many-lines,valid' && s.active?.path === valid,
+      'the valid drawing in a new tab');
     assert.equal(opened.message, null);
     assert.equal((await activeDrawing(app)).count, 2);
     await clickTab(app, 0);

@@ -251,7 +251,7 @@ const SLICE_MS = 40;
 const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
 
 /** How long an open may work on its records before it reports the drawing as too large to show. */
-export const DEFAULT_READ_WORK_LIMIT_MS = 20_000;
+export const DEFAULT_READ_WORK_LIMIT_MS = 30_000;
 
 /** The read was given up for a later open or tab switch. */
 export class ReadCancelled extends DocumentError {

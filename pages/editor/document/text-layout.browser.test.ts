@@ -4,7 +4,9 @@ import { registerDocumentFormat } from './properties';
 
 registerDocumentFormat();
 
-type Laid = FabricText & { _textLines: string[][]; __charBounds: unknown[][]; textLines: string[]; dynamicMinWidth?: number };
+type Laid = FabricText & {
+  _textLines: string[][]; __charBounds: unknown[][]; textLines: string[]; dynamicMinWidth?: number; _text: string[]; _unwrappedTextLines: string[][];
+};
 
 const words = (length: number) => 'lorem ipsum dolor sit amet '.repeat(Math.ceil(length / 27)).slice(0, length);
 
@@ -20,6 +22,7 @@ function layout(object: Laid) {
     lineWidths: object.textLines.map((_line, i) => object.getLineWidth(i)),
     lineHeights: object.textLines.map((_line, i) => object.getHeightOfLine(i)),
     boxes: object.__charBounds,
+    graphemes: object._text, unwrapped: object._unwrappedTextLines, styleMap: (object as { _styleMap?: unknown })._styleMap,
   };
 }
 

@@ -39,6 +39,11 @@ interface TextInternals {
   __charBounds: GraphemeBox[][];
   graphemeSplit(value: string): string[];
   _splitTextIntoLines(value: string): Split;
+  _splitText(): Split;
+  textLines: string[];
+  _unwrappedTextLines: string[][];
+  _text: string[];
+  width: number;
   getCompleteStyleDeclaration(line: number, char: number): Style;
   _measureChar(char: string, style: Style, previous: string | undefined, previousStyle: Style): { width: number; kernedWidth: number };
   _getWidthOfCharSpacing(): number;
@@ -154,20 +159,28 @@ function kernedWidthSum(text: TextInternals, graphemes: ArrayLike<string>): numb
   return width;
 }
 
-/** Per-character boxes of every line, built by the library's own measuring on first read. */
-function deferCharacterBoxes(text: TextInternals, measureLine: (line: number) => unknown): void {
-  const settle = (value: GraphemeBox[][]) =>
-    Object.defineProperty(text, '__charBounds', { value, writable: true, configurable: true, enumerable: true });
-  Object.defineProperty(text, '__charBounds', {
+/** A field worked out on first read; assigning it settles it like any field. */
+function lazyField<T>(target: object, name: string, compute: () => T): void {
+  const settle = (value: T) => Object.defineProperty(target, name, { value, writable: true, configurable: true, enumerable: true });
+  Object.defineProperty(target, name, {
     configurable: true,
     enumerable: true,
     get() {
-      const bounds: GraphemeBox[][] = [];
-      settle(bounds);
-      for (let line = 0; line < text._textLines.length; line++) measureLine.call(text, line);
-      return text.__charBounds;
+      const value = compute();
+      settle(value);
+      return value;
     },
     set: settle,
+  });
+}
+
+/** Per-character boxes of every line, built by the library's own measuring on first read. */
+function deferCharacterBoxes(text: TextInternals, measureLine: (line: number) => unknown): void {
+  lazyField(text, '__charBounds', () => {
+    const bounds: GraphemeBox[][] = [];
+    text.__charBounds = bounds;
+    for (let line = 0; line < text._textLines.length; line++) measureLine.call(text, line);
+    return bounds;
   });
 }
 
@@ -214,6 +227,35 @@ export function installTextLayout(): void {
     return { _unwrappedLines: graphemeLines, lines, graphemeText, graphemeLines };
   };
 
+  // For text whose code units are its graphemes, the grapheme lists only
+  // editing reads (the whole text, and its lines before wrapping) are made
+  // when read; the text itself stands in for the first while laying out.
+  const splitText = text._splitText;
+  text._splitText = function splitSimpleText(this: TextInternals) {
+    const value = this.text;
+    if (NOT_SIMPLE.test(value)) return splitText.call(this);
+    const lines = value.split(this._reNewline);
+    let graphemeLines: string[][];
+    let textLines: string[];
+    let unwrapped: () => string[][];
+    if ((this as unknown) instanceof Textbox) {
+      graphemeLines = this._wrapText(lines, this.width);
+      textLines = graphemeLines.map((line) => line.join(''));
+      unwrapped = () => lines.map((line) => line.split(''));
+    } else {
+      graphemeLines = lines.map((line) => line.split(''));
+      textLines = lines;
+      unwrapped = () => graphemeLines;
+    }
+    this.textLines = textLines;
+    this._textLines = graphemeLines;
+    lazyField(this, '_unwrappedTextLines', unwrapped);
+    lazyField(this, '_text', () => value.split(''));
+    const split = { lines: textLines, graphemeLines, graphemeText: value as unknown as string[] } as Split;
+    lazyField(split, '_unwrappedLines', unwrapped);
+    return split;
+  };
+
   const measureLine = text._measureLine;
   text._measureLine = function fastMeasureLine(this: TextInternals, line: number) {
     if (!uniform(this)) return measureLine.call(this, line);
@@ -247,7 +289,10 @@ export function installTextLayout(): void {
   box._wrapText = function fastWrapText(this: TextInternals, lines: string[], desiredWidth: number) {
     if (this.splitByGrapheme || !uniform(this)) return wrapText.call(this, lines, desiredWidth);
     this.isWrapping = true;
-    const lineWords = lines.map((line) => this.wordSplit(line).map((word) => (NOT_SIMPLE.test(word) ? this.graphemeSplit(word) : word)));
+    const lineWords = lines.map((line) => {
+      const words = this.wordSplit(line);
+      return NOT_SIMPLE.test(line) ? words.map((word) => (NOT_SIMPLE.test(word) ? this.graphemeSplit(word) : word)) : words;
+    });
     const wordWidths = lineWords.map((words) => words.map((word) => kernedWidthSum(this, word)));
     const largestWordWidth = wordWidths.reduce((most, widths) => widths.reduce((m, w) => Math.max(m, w), most), 0);
     const additionalSpace = this._getWidthOfCharSpacing();

@@ -560,7 +560,13 @@ export class CanvasEngine {
   private setContent(objects: FabricObject[], extras: CanvasExtras): void {
     const canvas = this.canvas;
     canvas.discardActiveObject();
-    canvas.remove(...canvas.getObjects());
+    // The library removes one object at a time by search and splice: minutes
+    // for a drawing of ten thousand. Everything goes, so the list is dropped
+    // and each object is told, in order, as a removal would.
+    const internals = canvas as unknown as { _objects: FabricObject[]; _onObjectRemoved(object: FabricObject): void };
+    const removed = internals._objects;
+    internals._objects = [];
+    for (const object of removed) internals._onObjectRemoved(object);
     canvas.backgroundColor = (extras.background as string | undefined) ?? '';
     canvas.overlayColor = (extras.overlay as string | undefined) ?? '';
     canvas.backgroundImage = extras.backgroundImage;
