@@ -78,7 +78,7 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
         const action = id === 'launcher' && shell.onLauncher && shell.tabs.tabs.length > 1 ? 'close-tab' : id;
         void shell.dispatcher.run(action);
       }),
-      listen('document-open', () => void shell.guard.run(() => documents.drainOpenQueueNow())),
+      listen('document-open', () => void shell.guard.supersede(() => documents.drainOpenQueueNow(), () => shell.cancelLoading())),
       listen('files-dropped', (payload) => {
         const [paths, x, y] = Array.isArray(payload) ? payload : [[], 0, 0];
         void shell.guard.run(() => documents.filesDroppedNow(Array.isArray(paths) ? paths : [], Number(x) || 0, Number(y) || 0));

@@ -304,7 +304,9 @@ async function reviveInSlices(
 /**
  * Reads a parsed drawing document of any version into live objects. Never
  * throws for a bad object record: it is dropped and the result is partial.
- * Throws a DocumentError for a document that cannot be read at all.
+ * Throws a DocumentError for a document that cannot be read at all, that
+ * holds a text beyond the per-text limits, or whose records take longer than
+ * the work limit ("Document too large"), and ReadCancelled when cancelled.
  */
 export async function readDrawingDocument(
   value: unknown, timeLimitMs = DEFAULT_READ_TIME_LIMIT_MS, options: ReadOptions = {},

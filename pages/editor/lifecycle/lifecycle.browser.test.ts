@@ -56,6 +56,57 @@ describe('boot', () => {
   });
 });
 
+describe('a drawing still loading', () => {
+  const words = (length: number) => 'lorem ipsum dolor sit amet '.repeat(Math.ceil(length / 27)).slice(0, length);
+  const large = JSON.stringify({ version: 4, json: { objects: Array.from({ length: 3_000 }, (_, i) => (
+    { type: 'Textbox', left: (i % 50) * 320, top: Math.floor(i / 50) * 400, width: 300, fontSize: 16, text: words(1_500) })) } });
+
+  it.each([
+    ['a later open from outside', async () => {
+      page.host.queue = ['/w/small.quillmark'];
+      emitHostEvent('document-open', null);
+    }],
+    ['Ctrl+O', async () => {
+      page.host.openDialog = ['/w/small.quillmark'];
+      await userEvent.keyboard('{Control>}o{/Control}');
+    }],
+  ])('gives way to %s: the load is given up quietly and the other drawing opens', async (_name, later) => {
+    const e = await boot();
+    page.host.files.set('/w/large.quillmark', large);
+    page.host.files.set('/w/small.quillmark', drawing(2));
+    page.host.queue = ['/w/large.quillmark'];
+    emitHostEvent('document-open', null);
+    await expect.poll(() => e.shell.engine.loading).toBe(true);
+    await later();
+    await expect.poll(() => e.shell.activeDrawing()?.path).toBe('/w/small.quillmark');
+    await idle();
+    expect(tabNames()).toEqual(['small']);
+    expect(e.shell.engine.canvas.getObjects()).toHaveLength(2);
+    expect([message(), e.shell.guard.busy, e.shell.engine.loading]).toEqual([null, false, false]);
+  });
+
+  it('gives way to Ctrl+Tab: the earlier tab comes back as it was', async () => {
+    const e = await boot();
+    page.host.files.set('/w/small.quillmark', drawing(2));
+    page.host.files.set('/w/large.quillmark', large);
+    page.host.queue = ['/w/small.quillmark'];
+    emitHostEvent('document-open', null);
+    await expect.poll(() => e.shell.activeDrawing()?.path).toBe('/w/small.quillmark');
+    pan(e);
+    await idle();
+    const before = JSON.stringify(e.shell.engine.serializeCanvas());
+    page.host.queue = ['/w/large.quillmark'];
+    emitHostEvent('document-open', null);
+    await expect.poll(() => e.shell.engine.loading).toBe(true);
+    await userEvent.keyboard('{Control>}{Tab}{/Control}');
+    await expect.poll(() => e.shell.engine.loading).toBe(false);
+    await idle();
+    expect(e.shell.activeDrawing()?.path).toBe('/w/small.quillmark');
+    expect(JSON.stringify(e.shell.engine.serializeCanvas())).toBe(before);
+    expect([tabNames(), message()]).toEqual([['small'], null]);
+  });
+});
+
 describe('saving', () => {
   it('autosaves a bound drawing 400 ms after the last change, with the draft written first and cleared after', async () => {
     page.host.files.set('/w/a.quillmark', drawing(1, 4, 'doc-a'));

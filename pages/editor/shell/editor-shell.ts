@@ -1,4 +1,5 @@
 import { currentWindow } from '../../shared/host';
+import { ReadCancelled } from '../document/reader';
 import { iconSvg } from '../../shared/icons';
 import { renderKeyCaps, setLanguage, t, translatePage, type TranslationKey } from '../../shared/i18n';
 import { language, platform, convertShortcutGlyphs } from '../../shared/i18n';
@@ -120,8 +121,17 @@ export class EditorShell {
   }
 
   report(error: unknown): void {
+    // An open given up for a later one is no failure to tell.
+    if (error instanceof ReadCancelled) return;
     console.error(error);
     this.message(errorText(error));
+  }
+
+  /** Gives up a document load still reading; whether there was one. */
+  cancelLoading(): boolean {
+    if (!this.engine.loading) return false;
+    this.engine.cancelLoad();
+    return true;
   }
 
   setStatus(key: TranslationKey, state: DocumentState): void {

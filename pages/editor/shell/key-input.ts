@@ -4,6 +4,8 @@ import { keyAction, type KeyContext } from './keymap';
 import { isMindTopic, titleOwner } from '../diagrams';
 
 const EDITABLE = 'input, select, textarea, [contenteditable=""], [contenteditable="true"]';
+/** Actions that may take the place of a drawing still loading. */
+const SUPERSEDING = new Set(['open', 'launcher-open-file', 'next-tab', 'prev-tab']);
 const CONTROL = 'button, a, [role="menu"], [role="menuitem"], [role="dialog"], [role="alertdialog"]';
 
 function focused(): Element | null {
@@ -47,5 +49,15 @@ export function bindKeys(shell: EditorShell): void {
     event.preventDefault();
     void shell.dispatcher.run(action);
   };
+  // While a drawing loads the page takes no other input, but another open or
+  // tab may take its place.
+  const onKeyWhileLoading = (event: KeyboardEvent) => {
+    if (event.defaultPrevented || !shell.guard.busy || !shell.engine.loading) return;
+    const action = keyAction(event, { ...keyContext(shell), blocked: false });
+    if (!action || !SUPERSEDING.has(action) || !shell.dispatcher.has(action)) return;
+    event.preventDefault();
+    void shell.dispatcher.run(action);
+  };
+  window.addEventListener('keydown', onKeyWhileLoading, { signal: shell.lifetime.signal });
   window.addEventListener('keydown', onKey, { signal: shell.lifetime.signal });
 }

@@ -32,25 +32,40 @@ export interface GuardHooks {
  * and their failure reported instead of thrown.
  */
 export class BusyGuard {
-  private running = false;
+  private running: Promise<unknown> | null = null;
 
   constructor(private readonly queue: SerialQueue, private readonly hooks: GuardHooks) {}
 
-  get busy(): boolean { return this.running; }
+  get busy(): boolean { return this.running !== null; }
 
   /** Resolves true when the operation ran (whether or not it failed). */
   async run(task: () => Promise<unknown> | unknown): Promise<boolean> {
     if (!this.hooks.booted() || this.running) return false;
-    this.running = true;
     this.hooks.setBusy(true);
+    const running = this.queue.run(task);
+    this.running = running;
     try {
-      await this.queue.run(task);
+      await running;
     } catch (error) {
       this.hooks.report(error);
     } finally {
-      this.running = false;
+      this.running = null;
       this.hooks.setBusy(false);
     }
     return true;
+  }
+
+  /**
+   * An operation that may take the place of the running one: when `giveUp()`
+   * ends it early (a document still loading), this one runs once it has
+   * ended; otherwise it is refused like any other.
+   */
+  async supersede(task: () => Promise<unknown> | unknown, giveUp: () => boolean): Promise<boolean> {
+    if (this.running) {
+      if (!giveUp()) return false;
+      // Its own ending (reporting, busy state) comes first.
+      while (this.running) await this.running.catch(() => undefined);
+    }
+    return this.run(task);
   }
 }
