@@ -5,6 +5,7 @@ import { registerDocumentActions } from './document-actions';
 import { installLibrary, type LibraryUi } from './library/install-library';
 import { takeRecoveryDraft, takeSettings } from './early-requests';
 import { registerExportActions } from './export/export-actions';
+import { installLocalHistory, type LocalHistory } from './history/history-actions';
 import { DocumentLifecycle } from './lifecycle/documents';
 import { EditorShell } from './shell/editor-shell';
 import { bindKeys } from './shell/key-input';
@@ -14,6 +15,7 @@ export interface BootedEditor {
   shell: EditorShell;
   documents: DocumentLifecycle;
   library: LibraryUi;
+  history: LocalHistory;
   dispose(): void;
 }
 
@@ -37,11 +39,12 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
   registerViewActions(shell);
   registerDocumentActions(shell, documents);
   registerExportActions(shell);
+  const history = installLocalHistory(shell, documents);
   bindKeys(shell);
   const library = installLibrary(shell, documents);
   const offs: (() => void)[] = [library.dispose];
   const editor: BootedEditor = {
-    shell, documents, library,
+    shell, documents, library, history,
     dispose() {
       for (const off of offs) off();
       documents.autosave.cancel();

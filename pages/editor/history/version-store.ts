@@ -149,8 +149,10 @@ export class LocalVersionStore {
         await tx.done;
         return null;
       }
+      // Versions made within one clock tick still list in the order they were made.
+      const time = existing.length > 0 ? Math.max(now, existing[0].time + 1) : now;
       const record: VersionRecord = {
-        id: newDocumentId(), documentId: source.documentId, time: now, label, digest,
+        id: newDocumentId(), documentId: source.documentId, time, label, digest,
         bytes: content.size, preview: source.preview ?? '',
       };
       const writes: Promise<unknown>[] = [versions.put(record), tx.objectStore('contents').put(content, record.id)];
@@ -158,7 +160,7 @@ export class LocalVersionStore {
         writes.push(versions.delete(id), tx.objectStore('contents').delete(id));
       }
       await Promise.all([...writes, tx.done]);
-      if (!label) this.recorded.set(source.documentId, now);
+      if (!label) this.recorded.set(source.documentId, time);
       return record;
     } catch (error) {
       throw new HistoryFailure(error);

@@ -68,6 +68,8 @@ export class DocumentLifecycle {
   recordRecent: (path: string) => void = () => {};
   /** After an explicit save: the folder tree may show a new file. */
   afterExplicitSave: () => void = () => {};
+  /** After every successful write: the saved document and its text (the local version history records it). */
+  afterSave: (saved: { doc: DrawingDocument; text: string; documentId: string }) => void = () => {};
   /** Before the unsaved-changes dialog opens (the command search closes). */
   beforeDialog: () => void = () => {};
 
@@ -102,7 +104,8 @@ export class DocumentLifecycle {
 
     const revision = tab.revision;
     const identity = copy ? newDocumentId() : tab.documentId;
-    const text = JSON.stringify({ ...shell.engine.documentSnapshot(), documentId: identity });
+    const snapshot = shell.engine.documentSnapshot();
+    const text = JSON.stringify({ ...snapshot, documentId: identity });
     if (tab.revision !== tab.savedRevision) {
       try {
         await hostCall('recovery', { text: encodeDraft({ name: tab.name, text }) });
@@ -148,6 +151,7 @@ export class DocumentLifecycle {
     } else {
       shell.setStatus('status.saving', 'dirty');
     }
+    this.afterSave({ doc: snapshot, text, documentId: identity });
     if (!auto) this.afterExplicitSave();
     return true;
   }

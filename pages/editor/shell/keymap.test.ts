@@ -38,6 +38,8 @@ describe('keyAction', () => {
     ['Alt+l', { editing: true }, null],
     ['Alt+l', { onLauncher: true }, null],
     ['Mod+s', {}, 'save'],
+    ['Mod+Shift+H', {}, 'history'],
+    ['Mod+Shift+H', { onLauncher: true }, null],
     ['Mod+Shift+S', {}, 'save-as'],
     ['Mod+s', { editing: true }, 'save'],
     ['Mod+o', {}, 'open'],

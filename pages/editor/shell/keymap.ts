@@ -105,6 +105,7 @@ export function keyAction(input: KeyInput, context: KeyContext): string | null {
     if (input.key === '=' || input.key === '+' || input.code === 'Equal') return 'zoom-in';
     if (input.key === '-' || input.code === 'Minus') return 'zoom-out';
     if (key === 's') return shift ? 'save-as' : 'save';
+    if (shift && key === 'h') return 'history';
     if (key === 'o') return 'open';
     if (key === 'n') return 'new';
   }

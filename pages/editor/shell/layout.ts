@@ -35,6 +35,7 @@ const MARKUP = /* html */ `
     <button role="menuitem" data-action="open" data-icon="folder-open"><span data-i18n="menu.open"></span><kbd>⌘O</kbd></button>
     <button role="menuitem" data-action="save" data-icon="save"><span data-i18n="menu.save"></span><kbd>⌘S</kbd></button>
     <button role="menuitem" data-action="save-as" data-icon="copy"><span data-i18n="menu.saveAs"></span><kbd>⇧⌘S</kbd></button>
+    <button role="menuitem" data-action="history" data-icon="history"><span data-i18n="history.menu"></span><kbd>⇧⌘H</kbd></button>
     <div class="menu-separator" role="separator"></div>
     <button role="menuitem" data-action="rulers" data-icon="ruler"><span data-i18n="menu.rulers"></span><kbd>⇧⌘R</kbd></button>
     <button role="menuitem" data-action="zen" data-icon="focus"><span data-i18n="menu.zen"></span><kbd>⌘.</kbd></button>
