@@ -15,12 +15,13 @@ const isWebProcess = (pid) => read(`/proc/${pid}/comm`).startsWith('WebKitWebPro
  * browser keeps spare ones).
  */
 export async function pageProcess(root, work) {
-  const before = new Map(descendants(root).filter(isWebProcess).map((pid) => [pid, processMs(pid)]));
+  const webProcesses = () => descendants(root).filter(isWebProcess);
+  const before = new Map(webProcesses().map((pid) => [pid, processMs(pid)]));
   const value = await work();
   let best = null;
   let most = -1;
-  for (const [pid, ms] of before) {
-    const spent = processMs(pid) - ms;
+  for (const pid of new Set([...before.keys(), ...webProcesses()])) {
+    const spent = processMs(pid) - (before.get(pid) ?? 0);
     if (spent > most) [best, most] = [pid, spent];
   }
   if (best === null) throw new Error(`no web content process under ${root}`);

@@ -65,6 +65,14 @@ function watchStalls(): () => number {
 /** Resolves once a frame after the current one has been produced. */
 const painted = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
+/** Keeps the page's main thread busy for `ms`: tells its process from the browser's others. */
+export function spin(ms: number): number {
+  const until = performance.now() + ms;
+  let turns = 0;
+  while (performance.now() < until) turns += 1;
+  return turns;
+}
+
 export interface Timing { ms: number; stallMs: number; outcome: string }
 
 export function prepare(index: number): { name: string; characters: number; megabytes: number } {

@@ -21,8 +21,9 @@ const only = arg('--only', '');
 /** Runs every chosen case through `call(name, ...args)`, sampling the web process under `root` that holds the page. */
 async function measure(call, root) {
   const rows = [];
+  const { pid } = await pageProcess(root, () => call('spin', 1_000));
   for (const index of chosen) {
-    const { pid, value: file } = await pageProcess(root, () => call('prepare', index));
+    const file = await call('prepare', index);
     const floor = await withPeakRss(pid, () => call('floor'));
     const open = await withPeakRss(pid, () => call('open'));
     rows.push({ file, floor, open });

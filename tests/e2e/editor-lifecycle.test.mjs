@@ -359,7 +359,7 @@ test('malformed drawings opened with Ctrl+O leave the open drawing and its tab a
       app.scriptDialogs(path);
       const started = Date.now();
       await app.key('ctrl+o');
-      const state = await waitState(app, (s) => s.active?.path === path || s.message !== null, `${name} opened`, 90_000);
+      const state = await waitState(app, (s) => s.active?.path === path || s.message !== null, `${name} opened`, 150_000);
       console.log(`${name}: opened after ${Date.now() - started} ms`);
       assert.equal(state.message, null, name);
       const shown = await app.execute(`const all = window.__quillmarkEditor.shell.engine.canvas.getObjects();

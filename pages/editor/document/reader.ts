@@ -250,8 +250,14 @@ async function readExtras(json: Rec, signal: AbortSignal): Promise<{ extras: Can
 const SLICE_MS = 40;
 const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
 
-/** How long an open may work on its records before it reports the drawing as too large to show. */
-export const DEFAULT_READ_WORK_LIMIT_MS = 30_000;
+/**
+ * How long an open may work on its records before it reports the drawing as
+ * too large to show. The per-text limits keep every file within the size limit
+ * well inside it on a working machine (22 MB of text boxes: 17 s in the
+ * application with the machine loaded ten times over, bench/text); it is the
+ * backstop, and a later open or tab gives up a long load at any time.
+ */
+export const DEFAULT_READ_WORK_LIMIT_MS = 60_000;
 
 /** The read was given up for a later open or tab switch. */
 export class ReadCancelled extends DocumentError {
