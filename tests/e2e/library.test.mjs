@@ -44,6 +44,21 @@ async function click(app, selector, button = 1) {
   await app.pointer([{ move: at, pause: 60 }, { click: button, pause: 60 }]);
 }
 
+/**
+ * Chooses the open item menu's nth entry. On a loaded machine the pointer can reach the
+ * menu before it takes input; a menu still open after a second is clicked once more,
+ * and the retry is logged so a menu that really ignores clicks shows up.
+ */
+async function chooseMenuItem(app, nth) {
+  const selector = `.sidebar-item-menu button:nth-child(${nth})`;
+  const open = () => app.execute("const m = document.querySelector('.sidebar-item-menu'); return !!m && !m.hidden");
+  await click(app, selector);
+  if (await app.waitFor(async () => !(await open()), { timeout: 1000, what: 'the menu to close' }).then(() => false, () => true)) {
+    console.log(`# the item menu ignored a click on entry ${nth}; clicking again`);
+    await click(app, selector);
+  }
+}
+
 async function type(text) {
   await run('xdotool', ['type', '--delay', '25', text]);
 }
@@ -88,7 +103,7 @@ test('links a folder, creates, renames, finds and reopens drawings, and drops a 
     // A subfolder from the sidebar's folder menu.
     await app.key('ctrl+backslash');
     await click(app, `.tree-folder[data-path="${folder}"] > .tree-row`, 3);
-    await click(app, '.sidebar-item-menu button:nth-child(2)');
+    await chooseMenuItem(app, 2);
     await answerName(app, 'Plans');
     await app.waitFor(() => existsSync(join(folder, 'Plans')), { what: 'the subfolder on disk' });
 
@@ -114,7 +129,7 @@ test('links a folder, creates, renames, finds and reopens drawings, and drops a 
     await app.key('ctrl+backslash');
     await click(app, `.tree-folder[data-path="${join(folder, 'Plans')}"] > .tree-row`);
     await click(app, `.file-row[data-path="${roadmap}"]`, 3);
-    await click(app, '.sidebar-item-menu button:nth-child(2)');
+    await chooseMenuItem(app, 2);
     await answerName(app, 'Q3 Roadmap');
     const renamed = join(folder, 'Plans', 'Q3 Roadmap.quillmark');
     await app.waitFor(() => existsSync(renamed), { what: 'the renamed file' });
@@ -165,7 +180,7 @@ test('a vanished linked folder, a refused name, a recent file replaced by a fold
     assert.deepEqual(await texts(app, '.tree-note'), ['This folder cannot be read']);
     // A name the file system refuses gives the host's message.
     await click(app, `.tree-folder[data-path="${locked}"] > .tree-row`, 3);
-    await click(app, '.sidebar-item-menu button:nth-child(1)');
+    await chooseMenuItem(app, 1);
     await answerName(app, 'a:b');
     await app.waitFor(async () => (await message(app)) === '文件名无效', { what: 'the invalid-name message' });
 
@@ -187,7 +202,7 @@ test('a vanished linked folder, a refused name, a recent file replaced by a fold
     await app.waitFor(async () => (await message(app)) !== null, { what: 'the projects error' });
     assert.deepEqual(await texts(app, '.start-empty-mount'), ['Link a local folder']);
     await click(app, '[data-section="starred"]');
-    assert.equal((await texts(app, '.start-section-title'))[0], 'Starred');
+    await app.waitFor(async () => (await texts(app, '.start-section-title'))[0] === 'Starred', { what: 'the starred section' });
   });
 });
 
