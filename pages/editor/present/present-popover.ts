@@ -57,6 +57,7 @@ export class PresentPopover {
 
   constructor(editor: HTMLElement, topbarTrail: HTMLElement, cornerLeft: HTMLElement) {
     this.button = document.createElement('button');
+    this.button.id = 'present';
     this.button.className = 'present-button';
     this.button.dataset.action = 'show';
     this.button.dataset.panelButton = 'show-dialog';

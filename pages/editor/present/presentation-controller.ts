@@ -100,9 +100,14 @@ export class PresentationController {
     return { active: this.session !== null, paused: this.paused, mode: this.mode, invitation: this.session?.invitation ?? null };
   }
 
+  /** The page goes away: ends a running show without touching the interface. */
   dispose(): void {
     for (const off of this.offs) off();
-    void this.stop();
+    if (!this.session) return;
+    this.session = null;
+    this.publisher?.stop();
+    if (this.viewerTimer !== null) clearInterval(this.viewerTimer);
+    this.parts.host.call('stop_show').catch(() => {});
   }
 
   /** The overlay drew a frame, or the canvas changed: the audience should see it. */
@@ -118,7 +123,8 @@ export class PresentationController {
       this.parts.openPopover(false);
       return;
     }
-    if (!this.session && this.parts.popover.view !== 'archive') this.parts.popover.show('setup');
+    // The archive view shows once, when a show ends; the next opening is for a new show.
+    if (!this.session) this.parts.popover.show('setup');
     this.parts.openPopover(true);
     if (!this.session) await this.refreshOutputs();
   }
