@@ -53,8 +53,16 @@ async function centre(app, selector) {
     return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
 }
 
+/** Clicks an element once it stops moving (popovers slide in and change height as their texts change). */
 async function click(app, selector) {
-  await send(app, [{ move: await centre(app, selector) }, { click: 1, pause: 150 }]);
+  let at = await centre(app, selector);
+  for (;;) {
+    await sleep(150);
+    const next = await centre(app, selector);
+    if (next[0] === at[0] && next[1] === at[1]) break;
+    at = next;
+  }
+  await send(app, [{ move: at }, { click: 1, pause: 150 }]);
 }
 
 /** A wave of moves in canvas pixels. */
