@@ -336,7 +336,8 @@ test('a LAN show from the popover: the invitation, the viewer count, and the edi
     assert.ok(deltas.some((d) => d.light?.[ids[0]]?.left !== undefined && !d.objects?.[ids[0]]), JSON.stringify(deltas).slice(0, 400));
 
     await click(app, '#live [data-action="stop"]');
-    await app.waitFor(() => app.execute('return document.querySelector(".present-button").dataset.state === "idle"'), { what: 'the show to stop' });
+    await app.waitFor(() => app.execute('return !window.__quillmarkPresentation.status.active'), { what: 'the Stop button to end the session' });
+    await app.waitFor(() => app.execute('return document.querySelector(".present-button").dataset.state === "idle"'), { what: 'stop_show to answer' });
     assert.equal((await fetch(`http://127.0.0.1:${match[1]}/scene?since=0`, { headers }).catch(() => ({ status: 0 }))).status !== 200, true);
   });
 });
