@@ -75,7 +75,8 @@ function build(engine: CanvasEngine, withConnectors: boolean): NodeGroup {
     }
     engine.canvas.add(...connectors);
   }
-  engine.commit();
+  // No commit: the drawing is only serialised and loaded. (In the application a commit would
+  // re-anchor with the page's own diagram code, which does not know this bundle's objects.)
   return nodes[CENTRE];
 }
 
