@@ -6,27 +6,15 @@ import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { withApp as withRunningApp, sleep, tempFolder } from './lib/app.mjs';
+import { withAppDiscarding as withApp, sleep, tempFolder } from './lib/app.mjs';
 
 const run = promisify(execFile);
 const APP_ID = 'app.quillmark.desktop';
 // The main window's title names the drawing: "Untitled — Quillmark".
 const TITLE = '.* — Quillmark';
 
-/**
- * The page intercepts the window's close to ask about unsaved drawings; a test
- * that ends with dirty drawings destroys the window as the page does after
- * the user chose to discard them.
- */
-function withApp(t, options, body) {
-  return withRunningApp(t, options, async (app) => {
-    try {
-      await body(app);
-    } finally {
-      await app.execute("window.webkit.messageHandlers.shell.postMessage({ op: 'destroy' })").catch(() => {});
-    }
-  });
-}
+// A test that ends with dirty drawings destroys the window as the page does after
+// the user chose to discard them (`withAppDiscarding`).
 
 /** An application data folder whose settings speak English and start on a blank drawing. */
 function appdataWith(settings = {}) {

@@ -4,7 +4,7 @@ import { execFile } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { withApp, sleep, appdataWith, blankStartSettings, tempFolder } from './lib/app.mjs';
+import { withApp, sleep, appdataWith, blankStartSettings, centreOf, tempFolder } from './lib/app.mjs';
 import { decodePng } from './lib/png.mjs';
 
 // Exports in the running application, started with real X input: the canvas
@@ -48,14 +48,6 @@ async function menuItem(app, action) {
     if (!item) return null;
     const r = item.getBoundingClientRect();
     return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`), { what: `the menu item ${action}` });
-}
-
-async function centreOf(app, selector) {
-  return app.waitFor(() => app.execute(`
-    const element = document.querySelector(${JSON.stringify(selector)});
-    if (!element || element.disabled) return null;
-    const r = element.getBoundingClientRect();
-    return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`), { what: selector });
 }
 
 const dialogState = (app) => app.execute(`

@@ -68,11 +68,11 @@ describe('automatic versions', () => {
     expect(await store.list('doc-a')).toHaveLength(1);
   });
 
-  it('stores the written text as JSON and reads it back', async () => {
+  it('stores the written text as its UTF-8 bytes and reads it back', async () => {
     const store = storeAt(freshName(), { now: T0 });
-    const saved = source(drawing(2));
+    const saved = { ...source(drawing(2)), text: JSON.stringify({ ...drawing(2), documentId: 'doc-a', note: 'Straße · 東京 🎨' }) };
     const record = (await store.recordAutomatic(saved))!;
-    expect(record.bytes).toBe(new Blob([saved.text]).size);
+    expect(record.bytes).toBe(new TextEncoder().encode(saved.text).length);
     expect(record.digest).toBe(await documentDigest(saved.doc));
     expect(await store.content(record.id)).toBe(saved.text);
   });

@@ -9,7 +9,7 @@ export const VERSION_DATABASE = 'quillmark-local-versions';
 
 interface VersionSchema extends DBSchema {
   versions: { key: string; value: VersionRecord; indexes: { document: string } };
-  contents: { key: string; value: Blob };
+  contents: { key: string; value: ArrayBuffer | Blob };
 }
 
 type VersionDatabase = IDBPDatabase<VersionSchema>;
@@ -140,7 +140,8 @@ export class LocalVersionStore {
     db: VersionDatabase, source: VersionSource, label: string, digest: string,
     wanted: (newest: VersionRecord | undefined) => boolean, now: number,
   ): Promise<VersionRecord | null> {
-    const content = new Blob([source.text], { type: 'application/json' });
+    // The UTF-8 bytes, not a Blob: WebKitGTK refuses Blobs in the database of an app:// page.
+    const content = new TextEncoder().encode(source.text).buffer;
     try {
       const tx = db.transaction(['versions', 'contents'], 'readwrite');
       const versions = tx.objectStore('versions');
@@ -153,7 +154,7 @@ export class LocalVersionStore {
       const time = existing.length > 0 ? Math.max(now, existing[0].time + 1) : now;
       const record: VersionRecord = {
         id: newDocumentId(), documentId: source.documentId, time, label, digest,
-        bytes: content.size, preview: source.preview ?? '',
+        bytes: content.byteLength, preview: source.preview ?? '',
       };
       const writes: Promise<unknown>[] = [versions.put(record), tx.objectStore('contents').put(content, record.id)];
       for (const id of prunedVersionIds(record, existing)) {
@@ -189,8 +190,9 @@ export class LocalVersionStore {
     } catch (error) {
       throw new HistoryFailure(error);
     }
-    if (!(blob instanceof Blob)) throw new HistoryFailure(new Error('The stored version is missing'));
-    return blob.text();
+    if (blob instanceof Blob) return blob.text();
+    if (blob instanceof ArrayBuffer) return new TextDecoder().decode(blob);
+    throw new HistoryFailure(new Error('The stored version is missing'));
   }
 
   async remove(id: string): Promise<void> {

@@ -377,6 +377,29 @@ export async function withApp(t, options, body) {
   }
 }
 
+/**
+ * As `withApp`, ending with the window destroyed the way the page does after
+ * "Discard": for tests that leave unsaved drawings open.
+ */
+export function withAppDiscarding(t, options, body) {
+  return withApp(t, options, async (app) => {
+    try {
+      await body(app);
+    } finally {
+      await app.execute("window.webkit.messageHandlers.shell.postMessage({ op: 'destroy' })").catch(() => {});
+    }
+  });
+}
+
+/** The page coordinates of the centre of the first element matching `selector`, once it exists and is enabled. */
+export function centreOf(app, selector) {
+  return app.waitFor(() => app.execute(`
+    const element = document.querySelector(${JSON.stringify(selector)});
+    if (!element || element.disabled) return null;
+    const r = element.getBoundingClientRect();
+    return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`), { what: selector });
+}
+
 /** Starts the application without WebDriver (for run-mode and single-instance tests). */
 export function launch(args, { env = {}, appdata, cwd } = {}) {
   const folder = appdata ?? tempFolder();
