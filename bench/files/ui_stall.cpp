@@ -1,10 +1,12 @@
 // `files_bench --ui`: how long the UI thread's GLib main loop stops while the editor
 // saves. The file commands run behind the real registry on the application's own
-// main-loop executor; each command arrives as the window shell receives it (the JSON
-// message parsed on the loop, the answer serialised on the loop), so the figure
-// includes the channel's share of the UI thread apart from WebKit's own conversion.
-// A 1 ms timeout measures the longest gap between its runs. Beside it: a bare loop
-// with the same timers whose commands do nothing. Target: no stall over 16 ms.
+// main-loop executor; each command arrives as the window shell receives it (through the
+// shell's inbox, the answer serialised on the loop), so the figure includes the
+// channel's share of the UI thread apart from WebKit's own conversion. A 1 ms timeout
+// measures the longest gap between its runs. Beside it: a bare loop with the same
+// timers whose commands do nothing, and the same saves with all their work on workers
+// (what the process's memory and disk traffic alone costs the loop on this machine).
+// Target: no stall over 16 ms.
 
 #include "ui_stall.h"
 
@@ -12,6 +14,7 @@
 
 #include "commands/command_inbox.h"
 #include "commands/command_registry.h"
+#include "support/json_parse.h"
 #include "files/drawing_store.h"
 #include "files/file_commands.h"
 #include "files/files.h"
@@ -112,6 +115,12 @@ public:
         m_inbox.receive(std::move(message_text), [this, done](Json message) { dispatch(std::move(message), done); });
     }
 
+    // The same command handled on the calling worker thread, for the off-the-loop floor.
+    void dispatch_here(std::string message_text, std::function<void(Json const& answer)> done)
+    {
+        dispatch(support::parse_json_or_discarded<Json>(message_text), std::move(done));
+    }
+
 private:
     void dispatch(Json message, std::function<void(Json const& answer)> done)
     {
@@ -157,20 +166,28 @@ struct Rig {
     void quit() { g_main_loop_quit(loop); }
 };
 
+// Through the channel as the shell runs it; a bare loop whose commands do nothing; and
+// the same saves parsed and dispatched on a worker, the loop only ticking: what the
+// disk, the parsing and the memory traffic cost the process without the channel.
+enum class Run { Channel, BareLoop, OffTheLoop };
+
 // One save as the editor makes it: the recovery draft, the file with its stamp, the draft
 // cleared. Each message is put together off the loop, as the page does in its own
-// process, and then handed to the loop; the bare run sends a no-op command instead.
+// process, and then handed over as the run says.
 struct SaveSequence {
     Rig& rig;
     fs::path path;
     std::string stamp;
     std::string text;
-    bool bare;
+    Run mode;
+    bool bare = false;
 
     void arrive(std::function<std::string()> build, std::function<void(Json const&)> done)
     {
         rig.executor.post_background([this, build = std::move(build), done = std::move(done)] {
-            auto message = std::make_shared<std::string>(bare ? R"({"cmd":"document_open_queue","args":{}})" : build());
+            auto message = std::make_shared<std::string>(mode == Run::BareLoop ? R"({"cmd":"document_open_queue","args":{}})" : build());
+            if (mode == Run::OffTheLoop)
+                return rig.channel.dispatch_here(std::move(*message), done);
             rig.executor.post_ui([this, message, done] { rig.channel.send(std::move(*message), done); });
         });
     }
@@ -198,7 +215,7 @@ struct Figures {
     int autosaves { 0 };
 };
 
-Figures measure(fs::path const& folder, bool bare)
+Figures measure(fs::path const& folder, Run mode)
 {
     Rig rig;
     Figures figures;
@@ -210,7 +227,7 @@ Figures measure(fs::path const& folder, bool bare)
     auto opened = files::open_chosen_drawing(rig.files, big); // authorises the path as the open dialog would
     if (opened.is_error())
         std::exit((std::fprintf(stderr, "%s\n", opened.error().message.c_str()), 1));
-    SaveSequence save { rig, big, opened->stamp, big_text, bare };
+    SaveSequence save { rig, big, opened->stamp, big_text, mode, mode == Run::BareLoop };
     int left = 3;
     std::function<void()> next = [&] {
         if (left-- == 0)
@@ -229,7 +246,7 @@ Figures measure(fs::path const& folder, bool bare)
     auto small_text = drawing_text(2 * 1024 * 1024);
     std::ofstream(small, std::ios::binary) << small_text;
     auto small_opened = files::open_chosen_drawing(rig.files, small);
-    SaveSequence autosave { rig, small, small_opened->stamp, small_text, bare };
+    SaveSequence autosave { rig, small, small_opened->stamp, small_text, mode, mode == Run::BareLoop };
     bool saving = false;
     auto started = Clock::now();
     struct Tick {
@@ -266,17 +283,19 @@ int run_ui_stall_bench()
     fs::create_directories(base / "appdata");
     ::setenv("APPDATA", (base / "appdata").c_str(), 1);
 
-    auto ours = measure(base, false);
-    auto floor = measure(base, true);
+    auto ours = measure(base, Run::Channel);
+    auto floor = measure(base, Run::BareLoop);
+    auto off = measure(base, Run::OffTheLoop);
 
-    auto row = [](char const* what, double value, double bare) {
-        std::printf("%-52s %8.1f ms   bare loop %6.1f ms   %s\n", what, value, bare, value <= 16.0 ? "ok" : "OVER 16 ms");
+    auto row = [](char const* what, double value, double bare, double off_loop) {
+        std::printf("%-52s %8.1f ms   bare loop %6.1f ms   all work off the loop %6.1f ms   %s\n", what, value, bare, off_loop,
+            value <= 16.0 ? "ok" : "OVER 16 ms");
     };
     std::printf("longest GLib main-loop stall (gap between 1 ms ticks)\n");
-    row("saving a 25 MiB drawing (draft, save, clear) ×3", ours.save_stall, floor.save_stall);
+    row("saving a 25 MiB drawing (draft, save, clear) ×3", ours.save_stall, floor.save_stall, off.save_stall);
     char autosave_label[96];
     std::snprintf(autosave_label, sizeof autosave_label, "autosave every 400 ms, 10 s drag, 2 MiB (%d saves)", ours.autosaves);
-    row(autosave_label, ours.autosave_stall, floor.autosave_stall);
+    row(autosave_label, ours.autosave_stall, floor.autosave_stall, off.autosave_stall);
 
     fs::remove_all(base);
     return 0;
