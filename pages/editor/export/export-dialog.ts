@@ -1,7 +1,6 @@
 import './export.css';
 import { t } from '../../shared/i18n';
-import { iconSvg } from '../../shared/icons';
-import { dialogFrame } from '../../shared/dialog-frame';
+import { dialogCloseButton, dialogFrame, holdModal } from '../../shared/dialog-frame';
 
 export type DialogExportKind = 'transparent-png' | 'large-png' | 'svg';
 
@@ -35,7 +34,8 @@ export class ExportDialog {
   /** Identifies one opening; a preparation or save finishing after a close or reopen is ignored. */
   private ticket = 0;
   private saving = false;
-  private previousFocus: HTMLElement | null = null;
+  /** Gives the keyboard and the focus back; set while the dialog is up. */
+  private releaseModal: (() => void) | null = null;
 
   constructor(private readonly layer: HTMLElement, private readonly saveExport: SaveExport) {}
 
@@ -91,9 +91,8 @@ export class ExportDialog {
     this.request = null;
     this.ticket += 1;
     this.saving = false;
-    document.removeEventListener('keydown', this.onKey, true);
-    this.previousFocus?.focus?.();
-    this.previousFocus = null;
+    this.releaseModal?.();
+    this.releaseModal = null;
     return true;
   }
 
@@ -121,20 +120,9 @@ export class ExportDialog {
     else if (saved) this.close();
   }
 
-  private readonly onKey = (event: KeyboardEvent) => {
-    if (event.key !== 'Escape') return;
-    event.preventDefault();
-    event.stopPropagation();
-    this.close();
-  };
-
   private build(): void {
     const { backdrop, dialog, title } = dialogFrame('export-dialog', 'dialog', 'export-title');
-    const close = document.createElement('button');
-    close.className = 'export-close';
-    close.title = t('ui.close');
-    close.setAttribute('aria-label', t('ui.close'));
-    close.innerHTML = iconSvg('x', 16);
+    const close = dialogCloseButton('export-close', () => this.close());
     const detail = document.createElement('p');
     detail.className = 'export-detail';
     const figure = document.createElement('div');
@@ -153,7 +141,6 @@ export class ExportDialog {
     save.textContent = t('export.save');
     buttons.append(save);
     dialog.append(close, title, detail, figure, status, buttons);
-    close.addEventListener('click', () => this.close());
     save.addEventListener('click', () => void this.save());
     // Outside the dialog's rectangle, not merely outside its children.
     backdrop.addEventListener('pointerdown', (event) => {
@@ -161,9 +148,8 @@ export class ExportDialog {
       const inside = event.clientX >= box.left && event.clientX <= box.right && event.clientY >= box.top && event.clientY <= box.bottom;
       if (!inside) this.close();
     });
-    this.previousFocus = document.activeElement as HTMLElement | null;
+    this.releaseModal = holdModal(() => this.close());
     this.layer.append(backdrop);
-    document.addEventListener('keydown', this.onKey, true);
     this.backdrop = backdrop;
     this.parts = { title, detail, image, status, save };
     close.focus();

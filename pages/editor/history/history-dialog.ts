@@ -1,7 +1,6 @@
 import './history.css';
 import { locale, t } from '../../shared/i18n';
-import { iconSvg } from '../../shared/icons';
-import { dialogFrame } from '../../shared/dialog-frame';
+import { dialogCloseButton, dialogFrame, holdModal } from '../../shared/dialog-frame';
 import { versionLabel, MAX_LABEL_LENGTH, type VersionRecord } from './version-rules';
 
 /** What the dialog asks of the editor; each rejects with the text to show in its status line. */
@@ -33,7 +32,8 @@ export class HistoryDialog {
   private actions: HistoryDialogActions | null = null;
   /** One per opening and list load; a load finishing after a close or a newer load is dropped. */
   private ticket = 0;
-  private previousFocus: HTMLElement | null = null;
+  /** Gives the keyboard and the focus back; set while the dialog is up. */
+  private releaseModal: (() => void) | null = null;
 
   constructor(private readonly layer: HTMLElement) {}
 
@@ -53,9 +53,8 @@ export class HistoryDialog {
     this.parts = null;
     this.actions = null;
     this.ticket += 1;
-    document.removeEventListener('keydown', this.onKey, true);
-    this.previousFocus?.focus?.();
-    this.previousFocus = null;
+    this.releaseModal?.();
+    this.releaseModal = null;
   }
 
   private setStatus(text: string): void {
@@ -180,21 +179,10 @@ export class HistoryDialog {
     if (this.parts === parts) parts.field.focus();
   }
 
-  private readonly onKey = (event: KeyboardEvent) => {
-    if (event.key !== 'Escape') return;
-    event.preventDefault();
-    event.stopPropagation();
-    this.close();
-  };
-
   private build(): void {
     const { backdrop, dialog, title } = dialogFrame('history-dialog', 'dialog', 'history-title');
     title.textContent = t('history.title');
-    const close = document.createElement('button');
-    close.className = 'history-close';
-    close.title = t('ui.close');
-    close.setAttribute('aria-label', t('ui.close'));
-    close.innerHTML = iconSvg('x', 16);
+    const close = dialogCloseButton('history-close', () => this.close());
     const hint = document.createElement('p');
     hint.className = 'history-hint';
     hint.textContent = t('history.hint');
@@ -219,7 +207,6 @@ export class HistoryDialog {
     status.className = 'history-status';
     status.setAttribute('role', 'status');
     dialog.append(close, title, hint, form, list, status);
-    close.addEventListener('click', () => this.close());
     form.addEventListener('submit', (event) => {
       event.preventDefault();
       void this.mark().then(updateMark);
@@ -227,9 +214,8 @@ export class HistoryDialog {
     backdrop.addEventListener('pointerdown', (event) => {
       if (event.target === backdrop) this.close();
     });
-    this.previousFocus = document.activeElement as HTMLElement | null;
+    this.releaseModal = holdModal(() => this.close());
     this.layer.append(backdrop);
-    document.addEventListener('keydown', this.onKey, true);
     this.backdrop = backdrop;
     this.parts = { list, status, field, mark };
     field.focus();
