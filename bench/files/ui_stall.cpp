@@ -180,7 +180,6 @@ struct SaveSequence {
     std::string stamp;
     std::string text;
     Run mode;
-    bool bare = false;
 
     void arrive(std::function<std::string()> build, std::function<void(Json const&)> done)
     {
@@ -201,7 +200,7 @@ struct SaveSequence {
             arrive([this] {
                 return Json { { "cmd", "save_file" }, { "args", { { "path", path.string() }, { "stamp", stamp }, { "text", text }, { "name", "big" } } } }.dump();
             }, [this, finished](Json const& saved) {
-                if (!bare)
+                if (mode != Run::BareLoop)
                     stamp = saved.at("stamp").get<std::string>();
                 arrive([] { return std::string(R"({"cmd":"recovery","args":{"text":""}})"); }, [finished](Json const&) { finished(); });
             });
@@ -227,7 +226,7 @@ Figures measure(fs::path const& folder, Run mode)
     auto opened = files::open_chosen_drawing(rig.files, big); // authorises the path as the open dialog would
     if (opened.is_error())
         std::exit((std::fprintf(stderr, "%s\n", opened.error().message.c_str()), 1));
-    SaveSequence save { rig, big, opened->stamp, big_text, mode, mode == Run::BareLoop };
+    SaveSequence save { rig, big, opened->stamp, big_text, mode };
     int left = 3;
     std::function<void()> next = [&] {
         if (left-- == 0)
@@ -246,7 +245,7 @@ Figures measure(fs::path const& folder, Run mode)
     auto small_text = drawing_text(2 * 1024 * 1024);
     std::ofstream(small, std::ios::binary) << small_text;
     auto small_opened = files::open_chosen_drawing(rig.files, small);
-    SaveSequence autosave { rig, small, small_opened->stamp, small_text, mode, mode == Run::BareLoop };
+    SaveSequence autosave { rig, small, small_opened->stamp, small_text, mode };
     bool saving = false;
     auto started = Clock::now();
     struct Tick {
