@@ -2,10 +2,9 @@
 // faked in the page. Serves the pages from Vite on loopback only.
 //   node settings/screenshot.mjs [output folder]
 
-import { resolve } from 'node:path';
 import { startScreenshotSession } from '../shared/screenshot-session.mjs';
 
-const { outDir, port, browser, close } = await startScreenshotSession();
+const { port, browser, shoot, close } = await startScreenshotSession();
 
 const shots = [
   { name: 'settings-light', appearance: 'light', language: 'en', tab: 'general' },
@@ -43,10 +42,7 @@ try {
     await page.goto(`http://127.0.0.1:${port}/settings.html`);
     await page.waitForSelector('html[data-booted="true"]');
     await page.click(`[data-tab="${shot.tab}"]`);
-    await page.evaluate(() => document.fonts.ready);
-    const file = resolve(outDir, `${shot.name}.png`);
-    await page.screenshot({ path: file });
-    console.log(file);
+    await shoot(page, shot.name);
     await context.close();
   }
 } finally {

@@ -26,6 +26,14 @@ export async function startScreenshotSession() {
     outDir,
     port,
     browser,
+    /** Waits for the fonts (and `settleMs` for late layout), saves `<name>.png` and prints its path. */
+    async shoot(page, name, settleMs = 0) {
+      await page.evaluate(() => document.fonts.ready);
+      if (settleMs > 0) await page.waitForTimeout(settleMs);
+      const file = resolve(outDir, `${name}.png`);
+      await page.screenshot({ path: file });
+      console.log(file);
+    },
     async close() {
       await browser.close();
       await server.close();

@@ -3,10 +3,9 @@
 // on loopback only.
 //   node editor/shell/screenshot.mjs [output folder]
 
-import { resolve } from 'node:path';
 import { startScreenshotSession } from '../../shared/screenshot-session.mjs';
 
-const { outDir, port, browser, close } = await startScreenshotSession();
+const { port, browser, shoot, close } = await startScreenshotSession();
 
 const only = process.argv[3];
 const shots = [
@@ -69,11 +68,7 @@ try {
       await page.evaluate(() => { void window.__quillmarkEditor.shell.dispatcher.run('quit'); });
       await page.waitForSelector('.unsaved-dialog');
     }
-    await page.evaluate(() => document.fonts.ready);
-    await page.waitForTimeout(300);
-    const file = resolve(outDir, `${shot.name}.png`);
-    await page.screenshot({ path: file });
-    console.log(file);
+    await shoot(page, shot.name, 300);
     await context.close();
   }
 } finally {

@@ -3,10 +3,9 @@
 // the page over a small linked folder. Serves the pages from Vite on loopback.
 //   node editor/start-screen/screenshot.mjs [output folder]
 
-import { resolve } from 'node:path';
 import { startScreenshotSession } from '../../shared/screenshot-session.mjs';
 
-const { outDir, port, browser, close } = await startScreenshotSession();
+const { port, browser, shoot, close } = await startScreenshotSession();
 
 const ROOT = '/home/ana/Drawings';
 const NAMES = ['Roadmap', 'Team retro', 'System sketch', 'Blueprint talk', 'Moodboard', 'Weekly notes'];
@@ -96,11 +95,7 @@ try {
       await page.keyboard.type('o');
       await page.waitForSelector('.search-result[data-kind="drawing"]');
     }
-    await page.evaluate(() => document.fonts.ready);
-    await page.waitForTimeout(300);
-    const file = resolve(outDir, `${shot.name}.png`);
-    await page.screenshot({ path: file });
-    console.log(file);
+    await shoot(page, shot.name, 300);
     await context.close();
   }
 } finally {
