@@ -9,6 +9,7 @@ import { installLocalHistory, type LocalHistory } from './history/history-action
 import { DocumentLifecycle } from './lifecycle/documents';
 import { EditorShell } from './shell/editor-shell';
 import { bindKeys } from './shell/key-input';
+import type { PresentationController } from './present/presentation-controller';
 import { registerViewActions } from './shell/view-actions';
 
 export interface BootedEditor {
@@ -16,6 +17,8 @@ export interface BootedEditor {
   documents: DocumentLifecycle;
   library: LibraryUi;
   history: LocalHistory;
+  /** The presentation controller, once the tools installed it. */
+  present?: PresentationController;
   dispose(): void;
 }
 
@@ -23,6 +26,8 @@ export interface BootOptions {
   sampleUrl?: string;
   /** Runs after the engine exists and before the first document loads (tools, inspector). */
   install?(editor: BootedEditor): void;
+  /** Boot step 6, after the other host listeners and before the open queue: the agent's executor; returns its unsubscribe. */
+  connectAgent?(editor: BootedEditor): () => void;
 }
 
 /**
@@ -87,6 +92,7 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
         void shell.guard.run(() => documents.filesDroppedNow(Array.isArray(paths) ? paths : [], Number(x) || 0, Number(y) || 0));
       }),
     );
+    if (options.connectAgent) offs.push(options.connectAgent(editor));
     window.addEventListener('languagechange', () => {
       if (shell.settings.language === 'auto') shell.applySettings(shell.settings);
     }, { signal: shell.lifetime.signal });

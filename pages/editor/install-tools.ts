@@ -17,7 +17,8 @@ const EDITABLE = 'input, select, textarea, [contenteditable=""], [contenteditabl
  * list, the key map's tool families, the inspector panel, image drops and
  * pastes.
  */
-export function connectTools({ shell, documents }: BootedEditor): void {
+export function connectTools(editor: BootedEditor): void {
+  const { shell, documents } = editor;
   const { engine, dispatcher } = shell;
   const signal = shell.lifetime.signal;
   const uninstall = installTools(engine);
@@ -35,7 +36,7 @@ export function connectTools({ shell, documents }: BootedEditor): void {
   signal.addEventListener('abort', offStyle);
   mountMagnetPopover(shell);
   mountDiagramControls(shell);
-  installPresentation(shell);
+  editor.present = installPresentation(shell);
   documents.placeImage = async (file, point) => { await pasteImage(engine, file, point); };
 
   const onCanvas = (work: () => unknown) => () => (shell.onLauncher ? undefined : work());

@@ -2,6 +2,7 @@
 import './early-requests';
 import { bootEditor } from './boot';
 import { connectTools } from './install-tools';
+import { connectAgent } from './agent/install-agent';
 import './inspector/inspector.css';
 
 performance.mark('quillmark:script');
@@ -10,6 +11,7 @@ const root = document.getElementById('app') ?? document.body.appendChild(Object.
 const editor = await bootEditor(root, {
   sampleUrl: new URL('./lifecycle/sample.quillmark', import.meta.url).href,
   install: connectTools,
+  connectAgent,
 });
 // End-to-end tests and benchmarks drive the page through these handles.
 Object.assign(window, { __quillmarkEngine: editor.shell.engine, __quillmarkEditor: editor });

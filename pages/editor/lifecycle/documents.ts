@@ -156,6 +156,38 @@ export class DocumentLifecycle {
     return true;
   }
 
+  /**
+   * Saves the active drawing straight to `path`, no dialog (an agent's save):
+   * the drawing is bound to the written file. Keeps the document identity
+   * only when the path is the drawing's own. Resolves the saved path.
+   */
+  async saveToPathNow(path: string): Promise<string> {
+    const { shell } = this;
+    this.autosave.cancel();
+    const tab = shell.activeDrawing();
+    if (!tab) throw new Error('no drawing is open');
+    const revision = tab.revision;
+    const identity = path === tab.path && tab.documentId ? tab.documentId : newDocumentId();
+    const snapshot = shell.engine.documentSnapshot();
+    const text = JSON.stringify({ ...snapshot, documentId: identity });
+    const saved = await hostCall('save_file_to_path', { path, text });
+    tab.documentId = identity;
+    this.savedIdentities.add(identity);
+    tab.path = saved.path;
+    tab.stamp = saved.stamp;
+    tab.name = fileName(saved.path);
+    tab.savedRevision = revision;
+    tab.autoBlocked = false;
+    this.recordRecent(saved.path);
+    await this.clearDraft();
+    if (tab.revision === revision) shell.setStatus('status.saved', 'clean');
+    else shell.setStatus('status.saving', 'dirty');
+    shell.renderTabs();
+    this.afterSave({ doc: snapshot, text, documentId: identity });
+    this.afterExplicitSave();
+    return saved.path;
+  }
+
   private async clearDraft(): Promise<void> {
     try {
       await hostCall('recovery', { text: '' });
