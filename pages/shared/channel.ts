@@ -26,7 +26,8 @@ export interface McpStatus {
 export interface ShowStats { viewerCount: number; maxViewers: number | null }
 
 export interface ViewerComment {
-  id: string;
+  /** 1 for a show's first comment, then one more per comment. */
+  id: number;
   text: string;
   author: string;
   danmaku: boolean;

@@ -3,7 +3,9 @@ import { invoke, listen } from '../../shared/host';
 import { asHostAnswer } from '../../shared/host-call';
 import { onLanguageChange, onTranslationsLoaded } from '../../shared/i18n';
 import type { LaserColorId } from '../../shared/present/pointer-drawing';
+import { pageOutlet } from '../export/png-actions';
 import type { EditorShell } from '../shell/editor-shell';
+import { CommentPanel } from './comment-panel';
 import { PresentPopover } from './present-popover';
 import { PresentationController } from './presentation-controller';
 import { PresenterOverlay } from './presenter-overlay';
@@ -20,6 +22,7 @@ export function installPresentation(shell: EditorShell): PresentationController 
     layout.editor, layout.editor.querySelector<HTMLElement>('.topbar-trail')!, layout.editor.querySelector<HTMLElement>('.corner-left')!,
   );
   let controller: PresentationController | null = null;
+  const comments = new CommentPanel(popover.element('comment-panel'), document.body, (text) => void controller?.reply(text));
   const overlay = new PresenterOverlay(layout.paper, () => controller?.markChanged(), (canvas) => {
     engine.presenterOverlay = canvas;
   });
@@ -28,10 +31,12 @@ export function installPresentation(shell: EditorShell): PresentationController 
       call: (command, args) => asHostAnswer(invoke(command as never, args as never)),
       listen: (event, handler) => listen(event, handler),
     },
-    engine, overlay, popover,
+    engine, overlay, popover, comments,
     openPopover: (open) => (open ? panels.show('show-dialog') : panels.open === 'show-dialog' && panels.close()),
     popoverOpen: () => panels.open === 'show-dialog',
     report: (error) => shell.report(error),
+    message: (text) => shell.message(text),
+    download: (name, blob) => pageOutlet.download(blob, name),
   });
   const present = controller;
   // End-to-end tests and benchmarks drive presenting through this handle.
@@ -48,6 +53,9 @@ export function installPresentation(shell: EditorShell): PresentationController 
     { name: 'stop', perform: () => present.stop() },
     { name: 'pause', perform: () => present.togglePause() },
     { name: 'archive-close', perform: () => present.closeArchive() },
+    { name: 'copy-invite', perform: () => present.copyInvitation() },
+    { name: 'export-replay-html', perform: () => present.exportReplay() },
+    { name: 'export-replay-md', perform: () => present.exportMinutes() },
     { name: 'toggle-laser', keys: '⌥L', perform: onCanvas(() => overlay.toggle('laser')) },
     { name: 'toggle-spotlight', keys: '⌥K', perform: onCanvas(() => overlay.toggle('spotlight')) },
   );

@@ -1,6 +1,7 @@
 import { applyIcons } from '../../shared/icons';
 import { t, translatePage } from '../../shared/i18n';
 import { LASER_COLORS, type LaserColorId } from '../../shared/present/pointer-drawing';
+import { COMMENT_PANEL } from './comment-panel';
 
 const POPOVER = /* html */ `
 <section class="panel popover show-dialog chrome" id="show-dialog" data-panel="show-dialog" role="dialog" aria-labelledby="show-dialog-title" hidden>
@@ -15,7 +16,10 @@ const POPOVER = /* html */ `
   <div id="live" class="show-view" hidden>
     <div class="show-status"><i class="live-dot"></i><span id="live-status"></span></div>
     <canvas id="qr" width="168" height="168" hidden></canvas>
-    <input id="invite" class="show-invite" readonly hidden data-i18n-title="present.invite">
+    <div class="show-invite-row">
+      <input id="invite" class="show-invite" readonly hidden data-i18n-title="present.invite">
+      <button id="copy-invite" class="chrome-button" data-action="copy-invite" data-icon="copy" data-i18n-title="present.copyLink" hidden></button>
+    </div>
     <div id="public-controls" hidden></div>
     <div id="presenter-tools" class="presenter-tools" hidden>
       <button class="panel-row" id="toggle-laser" data-action="toggle-laser" data-icon="crosshair" aria-pressed="false">
@@ -23,7 +27,7 @@ const POPOVER = /* html */ `
       <button class="panel-row" id="toggle-spotlight" data-action="toggle-spotlight" data-icon="flashlight" aria-pressed="false">
         <span data-i18n="present.spotlight"></span><kbd>⌥K</kbd></button>
     </div>
-    <div id="comment-panel" hidden></div>
+    ${COMMENT_PANEL}
     <div class="show-actions">
       <button id="pause" data-action="pause" data-icon="pause"><span></span></button>
       <button id="stop" class="show-stop" data-action="stop" data-icon="x"><span data-i18n="present.stop"></span></button>
@@ -31,6 +35,12 @@ const POPOVER = /* html */ `
   </div>
   <div id="archive" class="show-view" hidden>
     <p id="archive-summary"></p>
+    <label class="panel-row"><input type="checkbox" id="archive-include-comments" checked>
+      <span data-i18n="present.includeComments"></span></label>
+    <button class="panel-row" id="export-replay-html" data-action="export-replay-html" data-icon="download">
+      <span data-i18n="export.replay"></span></button>
+    <button class="panel-row" id="export-replay-md" data-action="export-replay-md" data-icon="download">
+      <span data-i18n="export.markdown"></span></button>
     <div class="show-actions"><button id="archive-close" data-action="archive-close"><span data-i18n="ui.close"></span></button></div>
   </div>
 </section>`;

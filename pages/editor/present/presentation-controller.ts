@@ -1,11 +1,14 @@
 import QRCode from 'qrcode';
-import type { CommandName } from '../../shared/channel';
+import type { CommandName, ViewerComment } from '../../shared/channel';
 import { t } from '../../shared/i18n';
 import type { SceneUpdate } from '../../shared/present/scene-types';
 import type { CanvasEngine } from '../engine/canvas-engine';
+import { buildReplayHtml } from '../export/replay-page';
+import type { CommentPanel } from './comment-panel';
 import { engineSceneSource } from './engine-scene-source';
 import type { PresentPopover } from './present-popover';
 import type { PresenterOverlay } from './presenter-overlay';
+import { buildMinutes, exportStamp, type OutlineObject } from './minutes';
 import { PresentationRecorder, formatDuration } from './recorder';
 import { AudienceSceneBuilder } from './scene-builder';
 import { ScenePublisher } from './scene-publisher';
@@ -25,7 +28,7 @@ export interface DisplayInfo { name: string; x: number; y: number }
 /** The host as the controller uses it. */
 export interface PresentationHost {
   call(command: CommandName, args?: Record<string, unknown>): Promise<unknown>;
-  listen(event: 'audience-ready' | 'audience-closed', handler: (payload: unknown) => void): () => void;
+  listen(event: 'audience-ready' | 'audience-closed' | 'viewer-comment', handler: (payload: unknown) => void): () => void;
 }
 
 export interface ControllerParts {
@@ -33,10 +36,15 @@ export interface ControllerParts {
   engine: CanvasEngine;
   overlay: PresenterOverlay;
   popover: PresentPopover;
+  comments: CommentPanel;
   /** Opens or closes the popover (the shell's panels). */
   openPopover(open: boolean): void;
   popoverOpen(): boolean;
   report(error: unknown): void;
+  /** A short confirmation in the editor's message strip. */
+  message(text: string): void;
+  /** Lets the browser download a file the page made (the minutes). */
+  download(name: string, blob: Blob): void;
 }
 
 const VIEWER_POLL_MS = 1500;
@@ -62,6 +70,8 @@ export class PresentationController {
   private gesture = false;
   private snapshotOwed = false;
   private readonly offs: (() => void)[] = [];
+  /** The public room's way to send the presenter's reply; set while a public show runs. */
+  publicReply: ((text: string) => void) | null = null;
 
   constructor(private readonly parts: ControllerParts) {
     const { host, engine } = parts;
@@ -72,6 +82,7 @@ export class PresentationController {
       host.listen('audience-closed', () => {
         if (this.session && this.session.invitation === null) void this.stop();
       }),
+      host.listen('viewer-comment', (comment) => this.receiveComment(comment as ViewerComment)),
     );
     const mark = () => this.markChanged();
     const canvas = engine.canvas;
@@ -167,12 +178,14 @@ export class PresentationController {
     this.paused = false;
     this.baselineOwed = false;
     this.recorder.start(`Quillmark · ${t('present.title')}`, mode);
+    this.parts.comments.clear();
     const { popover, overlay } = this.parts;
     popover.show('live');
     popover.element('presenter-tools').hidden = false;
     popover.element('public-controls').hidden = true;
     popover.element('comment-panel').hidden = mode !== 'lan';
     popover.element('invite').hidden = info.invitation === null;
+    popover.element('copy-invite').hidden = info.invitation === null;
     popover.element('qr').hidden = info.invitation === null;
     popover.element('live-status').textContent = t(info.invitation ? 'present.scan' : 'present.localReady');
     this.renderButtons();
@@ -231,6 +244,7 @@ export class PresentationController {
       failure = error;
     }
     this.parts.overlay.setMode('off');
+    this.parts.comments.clear();
     const recording = this.recorder.finish();
     const { popover } = this.parts;
     popover.element('public-controls').hidden = true;
@@ -249,6 +263,71 @@ export class PresentationController {
     }
     if (failure) this.parts.report(failure);
     return this.status;
+  }
+
+  // ---- comments, the invitation and the archive --------------------------------------
+
+  /** A comment of the running show (the host's `viewer-comment`, or the public room's). */
+  receiveComment(comment: ViewerComment | { author: string; text: string; danmaku: boolean; fromHost: boolean; ts?: number }): void {
+    if (!this.session || typeof comment?.text !== 'string' || typeof comment.author !== 'string') return;
+    const entry = { author: comment.author, text: comment.text, danmaku: comment.danmaku !== false, fromHost: comment.fromHost === true };
+    this.parts.comments.receive(entry);
+    this.recorder.recordComment({ ...entry, ts: typeof comment.ts === 'number' ? comment.ts : undefined });
+  }
+
+  /** The presenter's reply from the comment panel; it comes back as a comment like any other. */
+  async reply(text: string): Promise<void> {
+    const trimmed = text.trim();
+    if (!trimmed || !this.session) return;
+    if (this.mode === 'public') {
+      this.publicReply?.(trimmed);
+      return;
+    }
+    if (this.mode !== 'lan') return;
+    try {
+      await this.parts.host.call('post_host_comment', { text: trimmed, danmaku: true });
+    } catch (error) {
+      this.parts.report(error);
+    }
+  }
+
+  async copyInvitation(): Promise<void> {
+    const link = this.session?.invitation;
+    if (!link) return;
+    try {
+      await navigator.clipboard.writeText(link);
+      this.parts.message(t('present.linkCopied'));
+    } catch (error) {
+      // The field stays selected, so the usual copy key still works.
+      this.parts.popover.element<HTMLInputElement>('invite').select();
+      this.parts.report(error);
+    }
+  }
+
+  private includeComments(): boolean {
+    return this.parts.popover.element<HTMLInputElement>('archive-include-comments').checked;
+  }
+
+  /** Saves the last recording as a replay page; whether a file was written. */
+  async exportReplay(): Promise<boolean> {
+    const recording = this.recorder.last;
+    if (!recording) return false;
+    try {
+      const data = buildReplayHtml(recording, this.includeComments());
+      return (await this.parts.host.call('save_export', { kind: 'replay-html', name: `quillmark-replay-${exportStamp()}`, data })) === true;
+    } catch (error) {
+      this.parts.report(error);
+      return false;
+    }
+  }
+
+  /** Downloads the Markdown minutes of the last recording. */
+  exportMinutes(): void {
+    const recording = this.recorder.last;
+    if (!recording) return;
+    const objects = this.parts.engine.canvas.getObjects() as unknown as OutlineObject[];
+    const text = buildMinutes(recording, objects, this.includeComments());
+    this.parts.download(`quillmark-notes-${exportStamp()}.md`, new Blob([text], { type: 'text/markdown;charset=utf-8' }));
   }
 
   // ---- publishing ---------------------------------------------------------------------
