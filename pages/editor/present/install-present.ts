@@ -35,7 +35,6 @@ export function installPresentation(shell: EditorShell): PresentationController 
     openPopover: (open) => (open ? panels.show('show-dialog') : panels.open === 'show-dialog' && panels.close()),
     popoverOpen: () => panels.open === 'show-dialog',
     report: (error) => shell.report(error),
-    message: (text) => shell.message(text),
     download: (name, blob) => pageOutlet.download(blob, name),
   });
   const present = controller;

@@ -18,7 +18,7 @@ const POPOVER = /* html */ `
     <canvas id="qr" width="168" height="168" hidden></canvas>
     <div class="show-invite-row">
       <input id="invite" class="show-invite" readonly hidden data-i18n-title="present.invite">
-      <button id="copy-invite" class="chrome-button" data-action="copy-invite" data-icon="copy" data-i18n-title="present.copyLink" hidden></button>
+      <button id="copy-invite" class="chrome-button" data-action="copy-invite" data-icon="copy" data-i18n-title="tool.copy" hidden></button>
     </div>
     <div id="public-controls" hidden></div>
     <div id="presenter-tools" class="presenter-tools" hidden>
@@ -63,6 +63,7 @@ export class PresentPopover {
   readonly button: HTMLButtonElement;
   readonly root: HTMLElement;
   readonly quick: HTMLElement;
+  private copiedTimer: ReturnType<typeof setTimeout> | undefined;
   private readonly q: <T extends HTMLElement = HTMLElement>(id: string) => T;
 
   constructor(editor: HTMLElement, topbarTrail: HTMLElement, cornerLeft: HTMLElement) {
@@ -124,6 +125,18 @@ export class PresentPopover {
   renderHelp(): void {
     const chosen = this.chosenOutput;
     this.q('target-help').textContent = chosen === 'lan' ? t('present.lanUnlimited') : t('present.localHelp');
+  }
+
+  /** The copy button shows a tick for a moment after the link went to the clipboard. */
+  flashCopied(): void {
+    const button = this.q('copy-invite');
+    button.dataset.icon = 'check';
+    applyIcons(button.parentElement!, 16);
+    clearTimeout(this.copiedTimer);
+    this.copiedTimer = setTimeout(() => {
+      button.dataset.icon = 'copy';
+      applyIcons(button.parentElement!, 16);
+    }, 1500);
   }
 
   setLive(state: 'idle' | 'live' | 'paused', text: string): void {

@@ -5,6 +5,7 @@ import { emitHostEvent } from '../../test-support/fake-host';
 import { connectTools } from '../install-tools';
 import type { PresentationController } from './presentation-controller';
 import type { SceneUpdate } from '../../shared/present/scene-types';
+import type { ViewerComment } from '../../shared/channel';
 
 const page = editorOnFakeHost({ install: connectTools });
 const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -16,7 +17,11 @@ async function booted() {
   const sent: SceneUpdate[] = [];
   Object.assign(host.handlers, {
     displays: () => [{ name: 'Desk', x: 0, y: 0 }, { name: 'Beamer', x: 1920, y: 0 }],
-    start_show: () => ({ id: `show-${++state.started}`, invitation: null, maxViewers: null, commentsEnabled: true }),
+    start_show: ({ network }: { network: boolean }) => ({
+      id: `show-${++state.started}`, invitation: network ? `http://127.0.0.1:4000/#show-${state.started}` : null, maxViewers: null, commentsEnabled: true,
+    }),
+    post_host_comment: () => null,
+    save_export: () => true,
     stop_show: () => null,
     show_stats: () => ({ viewerCount: 0, maxViewers: null }),
     publish_audience_update: ({ update }: { update: SceneUpdate }) => {
@@ -143,5 +148,82 @@ describe('PresentationController', () => {
     await controller.togglePopover();
     const labels = [...document.querySelectorAll('#target label')].map((l) => [l.querySelector('input')!.value, l.textContent]);
     expect(labels).toEqual([['local', 'Audience window'], ['0', 'Desk · Full screen'], ['1', 'Beamer · Full screen'], ['lan', 'Local network']]);
+  });
+
+  describe('comments', () => {
+    let next = 0;
+    const comment = (text: string, extra: Partial<ViewerComment> = {}): ViewerComment =>
+      ({ id: ++next, text, author: '观众', danmaku: true, ts: Date.now(), fromHost: false, ...extra });
+    const rows = () => [...document.querySelectorAll('#comment-list .comment-row')].map((r) => r.textContent);
+    const flying = () => [...document.querySelectorAll<HTMLElement>('.host-danmaku-item')];
+
+    it('lists every comment as text, flies the danmaku ones in five lanes, and records them', async () => {
+      const { controller } = await booted();
+      await controller.start('lan');
+      expect(document.querySelector<HTMLElement>('#comment-panel')!.hidden).toBe(false);
+      emitHostEvent('viewer-comment', comment('<img src=x onerror="window.hacked=1">', { author: '<b>Li</b>' }));
+      emitHostEvent('viewer-comment', comment('list only', { danmaku: false }));
+      for (let i = 0; i < 5; i++) emitHostEvent('viewer-comment', comment(`c${i}`, i === 4 ? { author: '主持人', fromHost: true } : {}));
+      expect(rows()).toEqual(['<b>Li</b>: <img src=x onerror="window.hacked=1">', '观众: list only', '观众: c0', '观众: c1', '观众: c2', '观众: c3', '主持人: c4']);
+      expect(document.querySelector('#comment-list img, #comment-list b b')).toBeNull();
+      const items = flying();
+      expect(items.map((e) => e.textContent)).toEqual(['<b>Li</b>: <img src=x onerror="window.hacked=1">', '观众: c0', '观众: c1', '观众: c2', '观众: c3', '主持人: c4']);
+      expect(items.map((e) => e.style.top)).toEqual(['60px', '94px', '128px', '162px', '196px', '60px']);
+      expect(items.at(-1)!.classList.contains('is-host')).toBe(true);
+      // The switch off hides the layer and stops flying; the list goes on.
+      const toggle = document.querySelector<HTMLInputElement>('#danmaku-toggle')!;
+      toggle.click();
+      expect(flying()).toHaveLength(0);
+      emitHostEvent('viewer-comment', comment('unseen'));
+      expect(flying()).toHaveLength(0);
+      expect(rows()).toHaveLength(8);
+      toggle.click();
+      await controller.stop();
+      expect(rows()).toEqual([]);
+      expect(document.querySelector('#archive-summary')!.textContent).toMatch(/ · 8 comments$/);
+      expect(controller.recorder.last!.comments.map((c) => c.text).slice(-2)).toEqual(['c4', 'unseen']);
+    });
+
+    it('keeps the 50 newest; comments after the show are ignored', async () => {
+      const { controller } = await booted();
+      await controller.start('lan');
+      for (let i = 0; i < 55; i++) emitHostEvent('viewer-comment', comment(`n${i}`, { danmaku: false }));
+      expect(rows()).toHaveLength(50);
+      expect(rows()[0]).toBe('观众: n5');
+      await controller.stop();
+      emitHostEvent('viewer-comment', comment('late'));
+      expect(rows()).toEqual([]);
+    });
+
+    it('the presenter’s reply goes through post_host_comment on the LAN; blank text sends nothing', async () => {
+      const { host, controller } = await booted();
+      await controller.start('lan');
+      const input = document.querySelector<HTMLInputElement>('#host-comment-input')!;
+      const form = document.querySelector<HTMLFormElement>('#host-comment-form')!;
+      expect(input.maxLength).toBe(120);
+      input.value = '   ';
+      form.requestSubmit();
+      input.value = '  On it  ';
+      form.requestSubmit();
+      await wait(20);
+      expect(input.value).toBe('');
+      expect(host.callsOf('post_host_comment')).toEqual([{ text: 'On it', danmaku: true }]);
+    });
+
+    it('the archive saves the replay page through save_export, with or without the comments', async () => {
+      const { host, controller } = await booted();
+      await controller.start('lan');
+      emitHostEvent('viewer-comment', comment('kept </script> safe'));
+      await wait(40);
+      await controller.stop();
+      expect(await controller.exportReplay()).toBe(true);
+      document.querySelector<HTMLInputElement>('#archive-include-comments')!.click();
+      await controller.exportReplay();
+      const [withComments, without] = host.callsOf('save_export') as { kind: string; name: string; data: string }[];
+      expect(withComments.kind).toBe('replay-html');
+      expect(withComments.name).toMatch(/^quillmark-replay-\d{12}$/);
+      expect(withComments.data).toContain('kept \\u003c/script> safe');
+      expect(without.data).not.toContain('kept');
+    });
   });
 });

@@ -41,8 +41,6 @@ export interface ControllerParts {
   openPopover(open: boolean): void;
   popoverOpen(): boolean;
   report(error: unknown): void;
-  /** A short confirmation in the editor's message strip. */
-  message(text: string): void;
   /** Lets the browser download a file the page made (the minutes). */
   download(name: string, blob: Blob): void;
 }
@@ -296,7 +294,7 @@ export class PresentationController {
     if (!link) return;
     try {
       await navigator.clipboard.writeText(link);
-      this.parts.message(t('present.linkCopied'));
+      this.parts.popover.flashCopied();
     } catch (error) {
       // The field stays selected, so the usual copy key still works.
       this.parts.popover.element<HTMLInputElement>('invite').select();

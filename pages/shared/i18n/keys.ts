@@ -16,7 +16,7 @@ export const TRANSLATION_KEYS = [
   'present.publicActive', 'present.localReady', 'present.scan', 'present.roomStatus',
   'present.lanStatus', 'present.replaySummary', 'present.lanUnlimited', 'present.publicHelp',
   'present.localHelp', 'present.host', 'present.viewer', 'present.cancelled', 'present.roomFailed',
-  'present.connectFailed', 'present.disconnected', 'present.copyLink', 'present.linkCopied',
+  'present.connectFailed', 'present.disconnected',
   // history
   'history.menu', 'history.title', 'history.open', 'history.hint', 'history.name', 'history.mark',
   'history.empty', 'history.auto', 'history.copy', 'history.remove', 'history.confirm',

@@ -31,8 +31,6 @@ export const ar: TranslationTable = {
   'present.laser': 'مؤشر الليزر',
   'present.spotlight': 'بقعة الضوء',
   'present.invite': 'رابط الدعوة',
-  'present.copyLink': 'نسخ الرابط',
-  'present.linkCopied': 'تم نسخ الرابط',
   'present.freeView': 'السماح للمشاهدين بالتجول',
   'present.lockRoom': 'قفل الغرفة',
   'present.overlayComments': 'إظهار التعليقات على الشاشة',

@@ -31,8 +31,6 @@ export const de: TranslationTable = {
   'present.laser': 'Laserpointer',
   'present.spotlight': 'Scheinwerfer',
   'present.invite': 'Einladungslink',
-  'present.copyLink': 'Link kopieren',
-  'present.linkCopied': 'Link kopiert',
   'present.freeView': 'Freie Ansicht für Zuschauer',
   'present.lockRoom': 'Raum sperren',
   'present.overlayComments': 'Kommentare auf dem Bildschirm zeigen',

@@ -31,8 +31,6 @@ export const en: TranslationTable = {
   'present.laser': 'Laser pointer',
   'present.spotlight': 'Spotlight',
   'present.invite': 'Invitation link',
-  'present.copyLink': 'Copy link',
-  'present.linkCopied': 'Link copied',
   'present.freeView': 'Let viewers look around',
   'present.lockRoom': 'Lock room',
   'present.overlayComments': 'Show comments on screen',

@@ -31,8 +31,6 @@ export const es: TranslationTable = {
   'present.laser': 'Puntero láser',
   'present.spotlight': 'Foco',
   'present.invite': 'Enlace de invitación',
-  'present.copyLink': 'Copiar enlace',
-  'present.linkCopied': 'Enlace copiado',
   'present.freeView': 'Vista libre para espectadores',
   'present.lockRoom': 'Bloquear sala',
   'present.overlayComments': 'Mostrar comentarios en pantalla',

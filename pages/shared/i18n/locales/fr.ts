@@ -31,8 +31,6 @@ export const fr: TranslationTable = {
   'present.laser': 'Pointeur laser',
   'present.spotlight': 'Projecteur',
   'present.invite': 'Lien d’invitation',
-  'present.copyLink': 'Copier le lien',
-  'present.linkCopied': 'Lien copié',
   'present.freeView': 'Vue libre pour les spectateurs',
   'present.lockRoom': 'Verrouiller la salle',
   'present.overlayComments': 'Afficher les commentaires à l’écran',

@@ -31,8 +31,6 @@ export const it: TranslationTable = {
   'present.laser': 'Puntatore laser',
   'present.spotlight': 'Riflettore',
   'present.invite': 'Link di invito',
-  'present.copyLink': 'Copia link',
-  'present.linkCopied': 'Link copiato',
   'present.freeView': 'Vista libera per gli spettatori',
   'present.lockRoom': 'Blocca stanza',
   'present.overlayComments': 'Mostra commenti sullo schermo',

@@ -31,8 +31,6 @@ export const ja: TranslationTable = {
   'present.laser': 'レーザーポインター',
   'present.spotlight': 'スポットライト',
   'present.invite': '招待リンク',
-  'present.copyLink': 'リンクをコピー',
-  'present.linkCopied': 'リンクをコピーしました',
   'present.freeView': '視聴者の自由表示を許可',
   'present.lockRoom': 'ルームをロック',
   'present.overlayComments': 'コメントを画面に流す',

@@ -31,8 +31,6 @@ export const ko: TranslationTable = {
   'present.laser': '레이저 포인터',
   'present.spotlight': '스포트라이트',
   'present.invite': '초대 링크',
-  'present.copyLink': '링크 복사',
-  'present.linkCopied': '링크를 복사했습니다',
   'present.freeView': '청중 자유 보기 허용',
   'present.lockRoom': '방 잠그기',
   'present.overlayComments': '화면에 댓글 표시',

@@ -31,8 +31,6 @@ export const ru: TranslationTable = {
   'present.laser': 'Лазерная указка',
   'present.spotlight': 'Прожектор',
   'present.invite': 'Ссылка-приглашение',
-  'present.copyLink': 'Копировать ссылку',
-  'present.linkCopied': 'Ссылка скопирована',
   'present.freeView': 'Свободный просмотр для зрителей',
   'present.lockRoom': 'Закрыть комнату',
   'present.overlayComments': 'Показывать комментарии на экране',

@@ -31,8 +31,6 @@ export const zh: TranslationTable = {
   'present.laser': '激光笔',
   'present.spotlight': '聚光灯',
   'present.invite': '邀请链接',
-  'present.copyLink': '复制链接',
-  'present.linkCopied': '已复制链接',
   'present.freeView': '允许观众自由查看',
   'present.lockRoom': '锁定房间',
   'present.overlayComments': '在屏幕上显示弹幕',
