@@ -7,7 +7,8 @@
 // them, the bare floor measured in the same run: a message of the same size
 // sent through the same channel to the same page and timed to that page's next
 // frame, with no editor work before it and no scene work after it.
-// Needs a display: xvfb-run -a dbus-run-session node bench/present/run.mjs [--steps N]
+// Needs a display: xvfb-run -a dbus-run-session node bench/present/run.mjs [--steps N] [--lan]
+// With --lan the show goes to a viewer page in Chromium and 200 HTTP viewers on loopback (lan.mjs).
 import { readFileSync } from 'node:fs';
 import { App } from '../../tests/e2e/lib/app.mjs';
 import { rendering } from '../lib/app-page.mjs';
@@ -221,4 +222,9 @@ async function main() {
   }
 }
 
-await main();
+if (process.argv.includes('--lan')) {
+  const { runLan } = await import('./lan.mjs');
+  await runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, percentile, loadavg });
+} else {
+  await main();
+}

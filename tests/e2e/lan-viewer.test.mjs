@@ -163,6 +163,7 @@ test('a LAN viewer in Chromium: the drawing, a reconnect with a resync, comments
     assert.equal(sceneUrls.length, calls, 'an ended viewer asks nothing more');
     assert.equal(await app.execute('return document.querySelector("#archive").hidden'), false);
     assert.match(await app.execute('return document.querySelector("#archive-summary").textContent'), /Recorded \d\d:\d\d · \d+ frames · 2 comments/);
+    await app.screenshot('lan-viewer-archive');
 
     // The replay page, saved through the save dialog, plays from disk with the network off.
     const target = join(tempFolder(), 'replay.html');

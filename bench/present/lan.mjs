@@ -1,0 +1,225 @@
+// The --lan run of bench/present: the same drag of 50 objects in a 2,000-object
+// drawing, shown on the LAN (bound to loopback) to one real viewer page in
+// Debian's Chromium while 200 HTTP viewers long-poll the same show. Prints the
+// latency from a drag step in the editor to the viewer page's next frame after
+// it applied the step (p50/p95), what the HTTP viewers received, and beside it
+// the floor measured in the same run: a bare loopback server long-polled by a
+// bare Chromium page and the same 200 pollers, a message of the same size from
+// the poke to the page's next frame.
+import { createServer, request as httpRequest, Agent } from 'node:http';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { App, repoRoot } from '../../tests/e2e/lib/app.mjs';
+import { rendering } from '../lib/app-page.mjs';
+import { cpuNow, cpuSince } from '../lib/cpu-time.mjs';
+
+const require = createRequire(join(repoRoot, 'pages', 'package.json'));
+const { chromium } = require('playwright-core');
+
+const HTTP_VIEWERS = 200;
+const FLOOR_MESSAGES = 60;
+
+/** One GET over a shared keep-alive agent; resolves {status, headers, body}. */
+function get(agent, url, headers) {
+  return new Promise((resolve, reject) => {
+    const req = httpRequest(url, { agent, headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks).toString('utf8') }));
+      res.on('error', reject);
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+/**
+ * HTTP viewers: each long-polls `/scene` with its own viewer id, reads the JSON
+ * and follows the revision, as the viewer page does without drawing.
+ */
+function httpViewers(base, token, count) {
+  const agent = new Agent({ keepAlive: true, maxSockets: count + 8 });
+  const state = { running: true, answers: 0, bytes: 0, errors: 0, errorKinds: new Map(), baselines: 0, revisions: new Array(count).fill(0) };
+  const loops = Array.from({ length: count }, async (_, i) => {
+    const headers = { Authorization: `Bearer ${token}`, 'X-Viewer-Id': `bench-viewer-${i}` };
+    while (state.running) {
+      try {
+        const res = await get(agent, `${base}/scene?since=${state.revisions[i]}&commentSeq=0`, headers);
+        if (res.status === 403) break;
+        state.answers += 1;
+        if (res.status !== 200) continue;
+        state.bytes += res.body.length;
+        const messages = JSON.parse(res.body);
+        if (messages[0]?.reset) state.baselines += 1;
+        state.revisions[i] = messages.at(-1).revision;
+      } catch (error) {
+        state.errors += 1;
+        const kind = error.code ?? error.message;
+        state.errorKinds.set(kind, (state.errorKinds.get(kind) ?? 0) + 1);
+        await new Promise((r) => setTimeout(r, 250));
+      }
+    }
+  });
+  return { state, stop: async () => { state.running = false; await Promise.allSettled(loops); agent.destroy(); } };
+}
+
+// The viewer page: when each revision was on screen (the frame after its apply).
+const WATCH_VIEWER = () => {
+  const { stage } = window.__quillmarkViewer;
+  const apply = stage.applyScene.bind(stage);
+  window.__benchShown = {};
+  stage.applyScene = async (m, current) => {
+    await apply(m, current);
+    requestAnimationFrame(() => { window.__benchShown[m.revision] = performance.timeOrigin + performance.now(); });
+  };
+};
+
+/** The floor: a bare loopback long-poll server, a bare page polling it, the same number of pollers. */
+async function floor(browser, bytes, percentile) {
+  const waiting = [];
+  let message = null;
+  let sequence = 0;
+  const server = createServer((req, res) => {
+    if (req.url === '/') {
+      res.writeHead(200, { 'Content-Type': 'text/html' });
+      res.end(`<!doctype html><script>
+        window.__shown = {};
+        (async () => { let since = 0; for (;;) { const r = await fetch('/poll?since=' + since, { cache: 'no-store' });
+          const m = await r.json(); since = m.seq; requestAnimationFrame(() => { window.__shown[m.seq] = performance.timeOrigin + performance.now(); }); } })();
+        </script>`);
+      return;
+    }
+    const since = Number(new URL(req.url, 'http://x').searchParams.get('since'));
+    const answer = () => { res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' }); res.end(message); };
+    if (message && sequence > since) answer();
+    else waiting.push(answer);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const page = await browser.newPage();
+  await page.goto(`${base}/`);
+  const agent = new Agent({ keepAlive: true, maxSockets: HTTP_VIEWERS + 8 });
+  let running = true;
+  const pollers = Array.from({ length: HTTP_VIEWERS }, async () => {
+    let since = 0;
+    while (running) {
+      const res = await get(agent, `${base}/poll?since=${since}`, {}).catch(() => null);
+      if (res?.status === 200) since = JSON.parse(res.body).seq;
+    }
+  });
+  const sent = [];
+  const pad = 'x'.repeat(Math.max(0, bytes - 40));
+  for (let i = 1; i <= FLOOR_MESSAGES; i++) {
+    await new Promise((r) => setTimeout(r, 17));
+    sequence = i;
+    message = JSON.stringify({ seq: i, pad });
+    sent[i] = Date.now();
+    for (const answer of waiting.splice(0)) answer();
+  }
+  await new Promise((r) => setTimeout(r, 1000));
+  const shown = await page.evaluate(() => window.__shown);
+  running = false;
+  sequence += 1;
+  message = JSON.stringify({ seq: sequence });
+  for (const answer of waiting.splice(0)) answer();
+  await Promise.allSettled(pollers);
+  agent.destroy();
+  await page.close();
+  server.closeAllConnections();
+  server.close();
+  const latencies = [];
+  for (let i = 1; i <= FLOOR_MESSAGES; i++) if (shown[i]) latencies.push(shown[i] - sent[i]);
+  return { p50: percentile(latencies, 0.5), p95: percentile(latencies, 0.95), count: latencies.length };
+}
+
+export async function runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, percentile, loadavg }) {
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium', headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'],
+  });
+  const app = await App.start({ env: { QUILLMARK_RENDERING: rendering } });
+  let viewers = null;
+  try {
+    await app.setScriptTimeout(10 * 60_000);
+    const before = loadavg();
+    const objects = await app.execute(`return (async () => { ${SETUP_EDITOR} })()`);
+    // The editor's own cost: the same drag with no show running, frame to frame.
+    await app.execute(`return (async () => { ${DRAG} })()`, [STEPS]);
+    const bareSteps = await app.execute('return window.__benchSteps');
+    const bareFrames = bareSteps.slice(1).map((t, i) => t - bareSteps[i]);
+    await app.execute('window.__quillmarkEngine.select(window.__quillmarkEngine.canvas.getObjects().slice(0, 50)); return true');
+    const status = await app.execute('return (async () => window.__quillmarkPresentation.start("lan"))()');
+    if (!status.active || !status.invitation) throw new Error(`the LAN show did not start: ${JSON.stringify(status)}`);
+    await app.execute(WATCH_PUBLISHES);
+    const invitation = new URL(status.invitation);
+    const base = `http://${invitation.host}`;
+    const token = invitation.hash.slice(1);
+
+    // The classroom joins: 200 HTTP viewers, then the real page.
+    const joinStarted = Date.now();
+    viewers = httpViewers(base, token, HTTP_VIEWERS);
+    const deadline = Date.now() + 120_000;
+    while (viewers.state.baselines < HTTP_VIEWERS && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    const joinSeconds = (Date.now() - joinStarted) / 1000;
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(status.invitation);
+    await page.waitForFunction((n) => window.__quillmarkViewer?.stage.scene.getObjects().length === n, objects, { timeout: 120_000 });
+    await page.evaluate(WATCH_VIEWER);
+    const count = await app.execute('return (async () => (await window.__quillmarkPresentation.parts.host.call("show_stats")).viewerCount)()');
+
+    const answersBefore = viewers.state.answers;
+    const bytesBefore = viewers.state.bytes;
+    const cpuBefore = cpuNow(app.driver.pid);
+    const started = Date.now();
+    await app.execute(`return (async () => { ${DRAG} })()`, [STEPS]);
+    const dragSeconds = (Date.now() - started) / 1000;
+    const cpuAfter = cpuNow(app.driver.pid);
+    await new Promise((r) => setTimeout(r, 1500));
+    const steps = await app.execute('return window.__benchSteps');
+    const publishes = await app.execute('return window.__benchPublishes');
+    const shown = await page.evaluate(() => window.__benchShown);
+    const behind = viewers.state.revisions.filter((r) => r < publishes.at(-1).revision).length;
+    const answers = viewers.state.answers - answersBefore;
+    const received = viewers.state.bytes - bytesBefore;
+    const errors = viewers.state.errors;
+    const errorKinds = [...viewers.state.errorKinds].map(([k, n]) => `${k} ×${n}`).join(', ');
+    await viewers.stop();
+    viewers = null;
+    await app.execute('return (async () => { await window.__quillmarkPresentation.stop(); return true; })()');
+
+    // Each drag step to the first revision published after it being on the viewer's screen, split at the publish.
+    const latencies = [];
+    const toPublish = [];
+    const toScreen = [];
+    for (const t of steps) {
+      const publish = publishes.find((p) => p.t >= t && shown[p.revision]);
+      if (!publish) continue;
+      latencies.push(shown[publish.revision] - t);
+      toPublish.push(publish.t - t);
+      toScreen.push(shown[publish.revision] - publish.t);
+    }
+    const frames = steps.slice(1).map((t, i) => t - steps[i]);
+    const bytes = publishes.filter((p) => p.t >= steps[0]).map((p) => p.bytes);
+    const bare = await floor(browser, Math.round(percentile(bytes, 0.5)), percentile);
+    const after = loadavg();
+
+    const f = (v) => v.toFixed(1).padStart(7);
+    const cpu = cpuSince(cpuBefore, cpuAfter);
+    console.log(`present bench --lan: ${objects} objects, a group of 50 dragged for ${steps.length} frames in the application (WebKitGTK, ${rendering.toUpperCase()}); `
+      + `shown on loopback to one viewer page in Debian's Chromium and ${HTTP_VIEWERS} HTTP viewers (host counted ${count})`);
+    console.log(`machine load (1/5/15 min): before ${before}, after ${after}; ${HTTP_VIEWERS} HTTP viewers had the 2,000-object baseline after ${joinSeconds.toFixed(1)} s`);
+    console.log(`CPU over the ${dragSeconds.toFixed(1)} s drag: web process ${cpu.web.toFixed(0)} ms (editor page thread ${cpu.page.toFixed(0)} ms), UI process with the LAN server ${cpu.ui.toFixed(0)} ms, X ${cpu.x.toFixed(0)} ms`);
+    console.log(`bytes per published message     p50 ${f(percentile(bytes, 0.5))}  p95 ${f(percentile(bytes, 0.95))}  (${bytes.length} messages)`);
+    console.log(`HTTP viewers during the drag    ${answers} answers, ${(received / 1e6).toFixed(1)} MB, ${errors} errors${errors ? ` (${errorKinds})` : ''}, ${behind} behind the last revision at the end`);
+    console.log(`editor → viewer page (Chromium) p50 ${f(percentile(latencies, 0.5))}  p95 ${f(percentile(latencies, 0.95))} ms  (target p95 < 100; ${latencies.length} steps)`);
+    console.log(`  of which drag step → publish  p50 ${f(percentile(toPublish, 0.5))}  p95 ${f(percentile(toPublish, 0.95))} ms (the editor)`);
+    console.log(`  of which publish → on screen  p50 ${f(percentile(toScreen, 0.5))}  p95 ${f(percentile(toScreen, 0.95))} ms (host, HTTP, viewer page)`);
+    console.log(`drag frame to frame, showing    p50 ${f(percentile(frames, 0.5))}  p95 ${f(percentile(frames, 0.95))} ms`);
+    console.log(`floor: the same drag, no show   p50 ${f(percentile(bareFrames, 0.5))}  p95 ${f(percentile(bareFrames, 0.95))} ms`);
+    console.log(`floor: bare loopback long poll, bare Chromium page, ${HTTP_VIEWERS} pollers, same-size message to the next frame   p50 ${f(bare.p50)}  p95 ${f(bare.p95)} ms  (${bare.count} messages)`);
+  } finally {
+    if (viewers) await viewers.stop();
+    await app.stop();
+    await browser.close();
+  }
+}
