@@ -142,6 +142,9 @@ test('a LAN viewer in Chromium: the drawing, a reconnect with a resync, comments
       'the reply on the viewer');
     assert.equal(await app.execute('return document.querySelectorAll("#comment-list .comment-row").length'), 2);
     assert.equal(await app.execute('return document.querySelector("#host-comment-input").value'), '');
+    await app.execute(async('await window.__quillmarkPresentation.togglePopover(); return true;'));
+    await app.waitFor(() => app.execute('return !document.querySelector("#show-dialog").hidden'), { what: 'the live popover' });
+    await sleep(600);
     await app.screenshot('lan-viewer-editor-comments');
 
     // A desktop-sized second viewer sees the same drawing; the count shows both.
