@@ -31,7 +31,8 @@ export default defineConfig({
         extends: true,
         test: {
           name: 'browser',
-          include: ['**/*.browser.test.ts'],
+          // QUILLMARK_WRITE_SAMPLE runs the sample drawing's writer instead of the tests (scripts/make-sample.sh).
+          include: process.env.QUILLMARK_WRITE_SAMPLE ? ['editor/templates/write-sample.browser.ts'] : ['**/*.browser.test.ts'],
           exclude: ['node_modules/**', 'dist/**'],
           browser: {
             enabled: true,

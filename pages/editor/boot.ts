@@ -2,6 +2,7 @@ import { currentWindow, hasHost, listen } from '../shared/host';
 import { onTranslationsLoaded, translationsReady } from '../shared/i18n';
 import { newDocument } from './document/new-document';
 import { registerDocumentActions } from './document-actions';
+import { registerTemplateActions } from './templates/open-template';
 import { installLibrary, type LibraryUi } from './library/install-library';
 import { takeRecoveryDraft, takeSettings } from './early-requests';
 import { registerExportActions } from './export/export-actions';
@@ -43,6 +44,7 @@ export async function bootEditor(root: HTMLElement, options: BootOptions = {}): 
   shell.tabCloser = documents;
   registerViewActions(shell);
   registerDocumentActions(shell, documents);
+  registerTemplateActions(shell, documents);
   registerExportActions(shell);
   const history = installLocalHistory(shell, documents);
   bindKeys(shell);

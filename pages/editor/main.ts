@@ -9,7 +9,7 @@ performance.mark('quillmark:script');
 
 const root = document.getElementById('app') ?? document.body.appendChild(Object.assign(document.createElement('div'), { id: 'app' }));
 const editor = await bootEditor(root, {
-  sampleUrl: new URL('./lifecycle/sample.quillmark', import.meta.url).href,
+  sampleUrl: new URL('./templates/sample.quillmark', import.meta.url).href,
   install: connectTools,
   connectAgent,
 });

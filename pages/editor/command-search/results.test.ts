@@ -35,11 +35,18 @@ describe('command search results', () => {
 
   it('matches tabs by name or path and commands by title or subtitle, case-insensitively', () => {
     const results = searchResults({ ...input, query: 'PLAN', found: [] });
-    expect(results.map((r) => r.title)).toEqual(['Plan.quillmark']);
+    expect(results.map((r) => r.title)).toEqual(['Plan.quillmark', 'Weekly Plan']);
     const zoom = searchResults({ ...input, query: 'actual', found: [] });
     expect(zoom).toEqual([{ kind: 'command', title: 'Actual size', detail: '⌘0', action: 'zoom-reset' }]);
     const byKey = searchResults({ ...input, query: '⇧d', found: [] });
     expect(byKey.map((r) => r.kind === 'command' && r.action)).toEqual(['flow-tool:decision']);
+  });
+
+  it('offers the templates by title, and all of them under their section name', () => {
+    expect(searchResults({ ...input, query: 'kanban', found: [] }))
+      .toEqual([{ kind: 'command', title: 'Kanban Board', detail: 'Templates', action: 'template:work-kanban' }]);
+    expect(searchResults({ ...input, query: 'templates', found: [], tabs: [] }).map((r) => r.kind === 'command' && r.action))
+      .toHaveLength(16);
   });
 
   it('offers each brush as the pen with its number key', () => {

@@ -3,6 +3,7 @@
 
 import { t } from '../../shared/i18n';
 import { drawingTitle, folderLabel } from '../library/paths';
+import { TEMPLATES } from '../templates/catalogue';
 
 export interface SearchCommand {
   title: string;
@@ -24,7 +25,7 @@ export interface SearchTab {
 
 const BRUSHES = ['normal', 'marker', 'pencil', 'watercolor', 'fountain'] as const;
 
-/** The commands the search offers, in their fixed order, in the current language. */
+/** The commands the search offers, in their fixed order, then the templates, in the current language. */
 export function searchCommands(): SearchCommand[] {
   return [
     { title: t('mind.tool'), subtitle: t('mind.place'), action: 'mindmap' },
@@ -43,6 +44,7 @@ export function searchCommands(): SearchCommand[] {
     { title: t('tabs.newTab'), subtitle: '⌘T', action: 'new-tab' },
     { title: t('tabs.close'), subtitle: '⌘W', action: 'close-tab' },
     { title: t('tabs.closeOthers'), subtitle: t('search.activeTab'), action: 'close-other-tabs' },
+    ...TEMPLATES.map((template) => ({ title: t(template.titleKey), subtitle: t('launcher.navTemplates'), action: `template:${template.id}` })),
   ];
 }
 

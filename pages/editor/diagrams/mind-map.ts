@@ -7,7 +7,7 @@ import { t } from '../../shared/i18n';
 import type { CanvasEngine } from '../engine/canvas-engine';
 import { driftpadFields } from '../document/properties';
 import { switchTool } from '../tools/define-tool';
-import { createConnector, indexNodes } from './connectors';
+import { createConnector, indexNodes, type NodeIndex } from './connectors';
 import { revealFlowNode } from './flow-ops';
 import { byIdentity, isConnector, isConnectorLabel, isMindTopic, sceneBox, type NodeGroup } from './model';
 import { createNode, styledNodeStyle } from './nodes';
@@ -24,7 +24,8 @@ function topicsOn(engine: CanvasEngine): NodeGroup[] {
   return engine.canvas.getObjects().filter(isMindTopic);
 }
 
-function newTopic(central: boolean, centre: { x: number; y: number }, title: string, parentId: string | null, order: number): NodeGroup {
+/** A central topic (no parent) or a branch topic, centred on a scene point. */
+export function createTopic(central: boolean, centre: { x: number; y: number }, title: string, parentId: string | null, order: number): NodeGroup {
   const [width, height] = central ? [168, 58] : [146, 48];
   const style = central ? styledNodeStyle('teal', 0.32) : styledNodeStyle('sage', 0.12);
   const node = createNode('rectangle', { left: centre.x - width / 2, top: centre.y - height / 2, width, height }, style, title);
@@ -33,7 +34,11 @@ function newTopic(central: boolean, centre: { x: number; y: number }, title: str
 }
 
 export function createBranch(engine: CanvasEngine, parent: NodeGroup, child: NodeGroup): FabricObject {
-  const nodes = indexNodes(engine.canvas.getObjects());
+  return branchConnector(parent, child, indexNodes(engine.canvas.getObjects()));
+}
+
+/** The branch from a parent topic's right anchor to a child's left one, routed around the indexed nodes. */
+export function branchConnector(parent: NodeGroup, child: NodeGroup, nodes: NodeIndex): FabricObject {
   const p = nodes.byId.get(parent.driftpadId); const c = nodes.byId.get(child.driftpadId);
   const from = p ? anchorPoint(p, 1) : parent.getCenterPoint();
   const to = c ? anchorPoint(c, 3) : child.getCenterPoint();
@@ -46,7 +51,7 @@ export function createBranch(engine: CanvasEngine, parent: NodeGroup, child: Nod
 
 /** Places a central topic centred on a scene point and returns it. */
 export function placeMindRoot(engine: CanvasEngine, point: { x: number; y: number }): NodeGroup {
-  const node = newTopic(true, point, t('mind.root'), null, 0);
+  const node = createTopic(true, point, t('mind.root'), null, 0);
   engine.snapshot();
   engine.canvas.add(node);
   engine.rederiveColors([node]);
@@ -94,7 +99,7 @@ export function addMindTopic(engine: CanvasEngine, kind: 'child' | 'sibling', ti
     .sort((p, q) => topicOf(p).order - topicOf(q).order);
   const at = kind === 'sibling' ? siblings.indexOf(current) + 1 : siblings.length;
   const centre = parent.getCenterPoint();
-  const node = newTopic(false, { x: centre.x + 300, y: centre.y }, title ?? t('mind.topic'), parent.driftpadId, at);
+  const node = createTopic(false, { x: centre.x + 300, y: centre.y }, title ?? t('mind.topic'), parent.driftpadId, at);
   engine.snapshot();
   engine.canvas.discardActiveObject();
   siblings.splice(at, 0, node);

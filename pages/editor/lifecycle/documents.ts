@@ -259,7 +259,14 @@ export class DocumentLifecycle {
     return tab !== null;
   }
 
-  async exampleNow(): Promise<void> {
+  /** A new unbound drawing on a paper (a pristine active tab takes it); resolves null at the tab limit. */
+  async newOnPaperNow(background: string, name: string): Promise<EditorTab | null> {
+    await this.flushAutosave();
+    return this.shell.openDocument({ doc: newDocument(background), path: null, stamp: '', name });
+  }
+
+  /** Opens the shipped sample unbound, fitted, under `name`; resolves whether it opened. */
+  async exampleNow(name: string = t('doc.sample')): Promise<boolean> {
     let doc: DrawingDocument;
     try {
       if (!this.sampleUrl) throw new Error('no sample');
@@ -268,10 +275,10 @@ export class DocumentLifecycle {
       doc = await response.json() as DrawingDocument;
     } catch {
       this.shell.message(t('status.exampleFailed'));
-      return;
+      return false;
     }
     await this.flushAutosave();
-    await this.shell.openDocument({ doc: { ...doc, documentId: undefined }, path: null, stamp: '', name: t('doc.sample'), fit: true });
+    return (await this.shell.openDocument({ doc: { ...doc, documentId: undefined }, path: null, stamp: '', name, fit: true })) !== null;
   }
 
   // ---- closing -------------------------------------------------------------------------------

@@ -10,7 +10,10 @@ import { relativeTime } from '../library/relative-time';
 import { listFolder, type FileEntry } from '../library/workspaces';
 import type { EditorShell } from '../shell/editor-shell';
 import { hostCall } from '../../shared/host-call';
-import { TEMPLATES, TEMPLATE_CATEGORIES, type TemplateCard, type TemplateCategory } from './templates';
+import { applyScreenPaper } from '../engine/paper-screen';
+import { TEMPLATES, type Template } from '../templates/catalogue';
+import { templatePreviewSvg } from '../templates/previews';
+import { TEMPLATE_CATEGORIES, type TemplateCategory } from './templates';
 import './start-screen.css';
 
 export type StartSection = 'recent' | 'starred' | 'templates' | 'folder';
@@ -300,21 +303,25 @@ export class StartScreen {
     }));
     const needle = state.filter.trim().toLocaleLowerCase();
     const shown = TEMPLATES.filter((template) => (state.category === 'all' || template.category === state.category)
-      && (!needle || t(template.title).toLocaleLowerCase().includes(needle) || t(template.description).toLocaleLowerCase().includes(needle)));
+      && (!needle || t(template.titleKey).toLocaleLowerCase().includes(needle) || t(template.descKey).toLocaleLowerCase().includes(needle)));
     const grid = element('div', 'template-grid');
     grid.append(...shown.map((template) => this.templateCard(template)));
     return [categories, shown.length ? grid : this.empty('launcher.emptyTemplateFilter')];
   }
 
-  private templateCard(template: TemplateCard): HTMLElement {
+  private templateCard(template: Template): HTMLElement {
     const card = element('button', 'template-card');
     card.dataset.navItem = 'template';
-    card.dataset.action = template.action;
+    card.dataset.template = template.id;
+    card.dataset.action = `template:${template.id}`;
     const preview = element('span', 'drawing-preview');
-    preview.dataset.paperSample = template.paper;
-    preview.append(element('i'));
-    preview.insertAdjacentHTML('beforeend', iconSvg('sparkles', 22));
-    card.append(preview, element('span', 'template-title', t(template.title)), element('span', 'template-desc', t(template.description)));
+    preview.dataset.paperSample = template.background;
+    const paper = element('i');
+    const appearance = this.shell.engine.appearance;
+    applyScreenPaper(paper, template.background, appearance, { zoom: 0.5, x: 0, y: 0 });
+    preview.append(paper);
+    preview.insertAdjacentHTML('beforeend', templatePreviewSvg(template, appearance, language() === 'ar'));
+    card.append(preview, element('span', 'template-title', t(template.titleKey)), element('span', 'template-desc', t(template.descKey)));
     return card;
   }
 
