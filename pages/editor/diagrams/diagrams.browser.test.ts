@@ -47,6 +47,21 @@ describe('node tools', () => {
   });
 });
 
+describe('node labels', () => {
+  it.each([
+    ['words that fit break between words', 'Review the progress so far', 150, false, true],
+    ['a word wider than the label breaks inside it', 'Internationalisation', 90, true, false],
+    ['a title without spaces breaks between characters', '每周回顾进度和下一步计划以及风险', 150, true, false],
+  ] as const)('%s', (_case, title, width, split, wholeWords) => {
+    const node = createNode('rectangle', { left: 0, top: 0, width, height: 58 }, defaultNodeStyle('rectangle'), title);
+    const label = node.getObjects()[1] as unknown as { splitByGrapheme: boolean; width: number; textLines: string[] };
+    expect(label.splitByGrapheme).toBe(split);
+    expect(label.width).toBeLessThanOrEqual(width * 0.82 + 0.5);
+    expect(label.textLines.length).toBeGreaterThan(1);
+    if (wholeWords) expect(label.textLines.join(' ')).toBe(title);
+  });
+});
+
 describe('connectors', () => {
   it('binds a drawn arrow to the nodes it starts and ends on, follows them, and frees the end when a node is deleted', async () => {
     const a = addRect(50, 100);

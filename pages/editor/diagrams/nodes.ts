@@ -109,16 +109,28 @@ export function fitLabel(node: NodeGroup): void {
   const label = nodeLabel(node);
   if (!body || !label) return;
   const fit = fitNodeLabel(label.text ?? '', node.driftpadNode, body.width, body.height, 1, (fontSize, width) => {
-    label.set({ fontSize, width });
-    label.initDimensions();
+    wrapLabel(label, fontSize, width);
     return label.height;
   });
-  label.set({ fontSize: fit.fontSize, width: fit.width, originX: 'center', originY: 'center' });
-  label.initDimensions();
+  wrapLabel(label, fit.fontSize, fit.width);
+  label.set({ originX: 'center', originY: 'center' });
   const centre = body.getRelativeCenterPoint();
   label.setRelativeXY(centre, 'center', 'center');
   label.setCoords();
   node.dirty = true;
+}
+
+/**
+ * Breaks a label between words when every word fits the width, else between
+ * any two characters (a long word, or a title without spaces such as Chinese).
+ */
+function wrapLabel(label: Textbox, fontSize: number, width: number): void {
+  label.set({ fontSize, width, splitByGrapheme: false });
+  label.initDimensions();
+  if (label.width > width + 0.5) {
+    label.set({ width, splitByGrapheme: true });
+    label.initDimensions();
+  }
 }
 
 /** Takes a node's scale into its body so the label keeps its size. */

@@ -294,6 +294,7 @@ export class StartScreen {
     const categories = element('div', 'template-categories');
     categories.append(...TEMPLATE_CATEGORIES.map(({ category, key }) => {
       const button = element('button', 'chip', t(key));
+      button.dataset.category = category;
       button.setAttribute('aria-pressed', String(state.category === category));
       button.addEventListener('click', () => {
         state.category = category;

@@ -36,7 +36,7 @@ interface BrushRow { kind: BrushKind; name: string; token: ColorToken; width: nu
 const BRUSH_ROWS: readonly BrushRow[] = [
   { kind: 'normal', name: 'Pen', token: 'ink', width: 4 },
   { kind: 'marker', name: 'Marker', token: 'amber', width: 7 },
-  { kind: 'pencil', name: 'Pencil', token: 'graphite', width: 5 },
+  { kind: 'pencil', name: 'Pencil', token: 'graphite', width: 9 },
   { kind: 'watercolor', name: 'Wash', token: 'ocean', width: 16 },
   { kind: 'fountain', name: 'Fountain', token: 'iris', width: 7 },
 ];
@@ -152,10 +152,10 @@ export async function buildSampleObjects(dpr = 2): Promise<FabricObject[]> {
     brushes.push(await wave(row, y, dpr));
   }
   const note = new Textbox('Drag a magnet onto anything you want the room to look at.', {
-    left: 560, top: 604, width: 190, originX: 'left', originY: 'top', fontFamily: TEMPLATE_FONT, fontSize: 17,
+    left: 596, top: 606, width: 200, originX: 'left', originY: 'top', fontFamily: TEMPLATE_FONT, fontSize: 17,
     lineHeight: 1.2, fill: color('ink'), driftpadKind: 'text', driftpadColorToken: 'ink',
   });
-  const magnet = buildMagnet(magnetPreset('star'), { x: 548, y: 604 }, 1);
+  const magnet = buildMagnet(magnetPreset('star'), { x: 568, y: 624 }, 1);
   return [
     label('Waveform Study', 0, 0, 44, '700', 'ink'),
     label('Everything here is editable: select, move, restyle or present it.', 0, 60, 18, 'normal', 'graphite'),
