@@ -216,7 +216,8 @@ describe('command search', () => {
     await expect.poll(() => texts('.search-title')).toEqual(['Alpha', 'beta', 'deep']);
     expect(texts('.search-detail')).toEqual(['r', 'r', 'r/sub']);
     await userEvent.type(q('.search-input')!, 'EE');
-    await expect.poll(() => texts('.search-title')).toEqual(['deep']);
+    // The drawing first, then the commands (here two templates) the query also matches.
+    await expect.poll(() => texts('.search-title')).toEqual(['deep', 'Weekly Plan', 'Meeting Notes']);
     await userEvent.keyboard('{Enter}');
     await expect.poll(() => e.shell.activeDrawing()?.path).toBe('/r/sub/deep.quillmark');
     expect(q('.search-backdrop')!.hidden).toBe(true);
