@@ -116,11 +116,12 @@ test('templates: the quick-start strip, the command search and the sample', asyn
       }
       await app.execute("return window.__quillmarkEditor.shell.dispatcher.run('launcher')");
       await app.waitFor(() => app.execute('return window.__quillmarkEditor.shell.onLauncher'), { what: 'the start screen' });
-      await app.execute("document.querySelector('.start-nav-item[data-section=\"recent\"]').click()");
+      await app.execute("window.__quillmarkEditor.library.startScreen.go('recent')");
       await new Promise((resolve) => setTimeout(resolve, 300));
       await app.screenshot(`templates-strip-${appearance}`);
-      await app.execute(`document.querySelector('.start-nav-item[data-section="templates"]').click();
-        document.querySelector('.template-categories [data-category="all"]').click();`);
+      await app.execute(`const { startScreen } = window.__quillmarkEditor.library;
+        startScreen.state.category = 'all';
+        startScreen.go('templates');`);
       await new Promise((resolve) => setTimeout(resolve, 300));
       await app.screenshot(`templates-section-${appearance}`);
     }

@@ -260,6 +260,16 @@ export function createConnector(start: Endpoint, end: Endpoint, options: Connect
   return path;
 }
 
+/** A connector between anchors of two nodes, routed around the indexed nodes. */
+export function connectNodes(from: FabricObject, fromAnchor: Anchor, to: FabricObject, toAnchor: Anchor, options: ConnectorOptions, nodes: NodeIndex): Connector {
+  const a = nodes.byId.get((from as Connector).driftpadId);
+  const b = nodes.byId.get((to as Connector).driftpadId);
+  if (!a || !b) throw new Error('both ends must be indexed nodes');
+  const p = anchorOf(a, fromAnchor);
+  const q = anchorOf(b, toAnchor);
+  return createConnector({ x: p.x, y: p.y, nodeId: a.id, anchor: fromAnchor }, { x: q.x, y: q.y, nodeId: b.id, anchor: toAnchor }, options, nodes);
+}
+
 // ---- end handles ----------------------------------------------------------------
 
 /** Dragging an end handle: snap, set that end, re-route. */

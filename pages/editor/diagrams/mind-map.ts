@@ -9,7 +9,7 @@ import { driftpadFields } from '../document/properties';
 import { switchTool } from '../tools/define-tool';
 import { createConnector, indexNodes, type NodeIndex } from './connectors';
 import { revealFlowNode } from './flow-ops';
-import { byIdentity, isConnector, isConnectorLabel, isMindTopic, sceneBox, type NodeGroup } from './model';
+import { byIdentity, isConnector, isConnectorLabel, isMindTopic, nodeGeometry, sceneBox, type NodeGroup } from './model';
 import { createNode, styledNodeStyle } from './nodes';
 import { anchorPoint } from './routing';
 import { layoutMindTree, rootOf, type TopicBox } from './mind-tree';
@@ -47,6 +47,31 @@ export function branchConnector(parent: NodeGroup, child: NodeGroup, nodes: Node
     { x: to.x, y: to.y, nodeId: child.driftpadId, anchor: 3 },
     { arrow: false, color: BRANCH_STROKE, width: 2, colorToken: 'sage', mindBranch: true }, nodes,
   );
+}
+
+/**
+ * A new mind map off the canvas: a central topic centred on `centre` and its
+ * children laid out by the tree layout, joined by branches. Objects in the
+ * stacking order the page adds them: branches, the central topic, the children.
+ */
+export function buildMindMap(centre: { x: number; y: number }, rootTitle: string, childTitles: readonly string[]): { objects: FabricObject[]; root: NodeGroup } {
+  const root = createTopic(true, centre, rootTitle, null, 0);
+  const children = childTitles.map((title, order) => createTopic(false, centre, title, root.driftpadId, order));
+  const boxes: TopicBox[] = [root, ...children].map((node) => {
+    const { width, height } = nodeGeometry(node);
+    const c = node.getCenterPoint();
+    const { parentId, order } = topicOf(node);
+    return { id: node.driftpadId, parentId, order, left: c.x - width / 2, top: c.y - height / 2, width, height };
+  });
+  const laid = layoutMindTree(boxes, root.driftpadId);
+  children.forEach((node, i) => {
+    const at = laid.get(node.driftpadId)!;
+    const { width, height } = boxes[i + 1];
+    node.setPositionByOrigin({ x: at.left + width / 2, y: at.top + height / 2 } as never, 'center', 'center');
+    node.setCoords();
+  });
+  const index = indexNodes([root, ...children]);
+  return { objects: [...children.map((child) => branchConnector(root, child, index)), root, ...children], root };
 }
 
 /** Places a central topic centred on a scene point and returns it. */

@@ -8,12 +8,10 @@ import { Group, IText, Path, Rect, Textbox, type FabricObject } from 'fabric';
 import { language, t, type TranslationKey } from '../../shared/i18n';
 import { tokenColor, type ColorContext, type ColorToken } from '../document/colors';
 import { normalizeIdentities } from '../document/identity';
-import { createConnector, indexNodes } from '../diagrams/connectors';
-import { branchConnector, createTopic } from '../diagrams/mind-map';
-import { layoutMindTree } from '../diagrams/mind-tree';
+import { connectNodes, indexNodes } from '../diagrams/connectors';
+import { buildMindMap } from '../diagrams/mind-map';
 import { createNode, styledNodeStyle } from '../diagrams/nodes';
-import { anchorPoint } from '../diagrams/routing';
-import { nodeGeometry, type NodeGroup } from '../diagrams/model';
+import type { NodeGroup } from '../diagrams/model';
 import {
   BOARD_WIDTH, BOARDS, MATH, PRESENTATION, SECTION, APPROVAL_FLOW, SYSTEM_FLOW, boardOf, defaultNodeToken,
   type BoardSection, type FlowDef, type Template,
@@ -45,7 +43,7 @@ export interface BuiltContent {
 export function buildTemplate(template: Template, context: BuildContext = buildContext(template.background)): BuiltContent {
   let built: BuiltContent;
   switch (template.kind) {
-    case 'mindmap': built = buildMindMap(); break;
+    case 'mindmap': built = mindMap(); break;
     case 'approval': built = { objects: buildFlow(APPROVAL_FLOW) }; break;
     case 'system': built = { objects: buildFlow(SYSTEM_FLOW) }; break;
     case 'presentation': built = { objects: buildPresentation(template, context) }; break;
@@ -109,18 +107,9 @@ function styledNode(shape: NodeGroup['driftpadNode'], box: readonly number[], ti
 function buildFlow(def: FlowDef): FabricObject[] {
   const nodes = new Map(def.nodes.map((n) => [n.key, styledNode(n.shape, n.box, t(n.title))]));
   const index = indexNodes([...nodes.values()]);
-  const connectors = def.edges.map((edge) => {
-    const from = nodes.get(edge.from)!;
-    const to = nodes.get(edge.to)!;
-    const a = anchorPoint(nodeGeometry(from), edge.fromAnchor);
-    const b = anchorPoint(nodeGeometry(to), edge.toAnchor);
-    return createConnector(
-      { x: a.x, y: a.y, nodeId: from.driftpadId, anchor: edge.fromAnchor },
-      { x: b.x, y: b.y, nodeId: to.driftpadId, anchor: edge.toAnchor },
-      { arrow: true, color: FLOW_ARROW.color, width: FLOW_ARROW.width, colorToken: FLOW_ARROW.token, ...(edge.title ? { title: t(edge.title) } : {}) },
-      index,
-    );
-  });
+  const connectors = def.edges.map((edge) => connectNodes(nodes.get(edge.from)!, edge.fromAnchor, nodes.get(edge.to)!, edge.toAnchor,
+    { arrow: true, color: FLOW_ARROW.color, width: FLOW_ARROW.width, colorToken: FLOW_ARROW.token, ...(edge.title ? { title: t(edge.title) } : {}) },
+    index));
   return [...nodes.values(), ...connectors];
 }
 
@@ -128,29 +117,9 @@ function buildFlow(def: FlowDef): FabricObject[] {
 
 const MIND_CHILDREN: readonly TranslationKey[] = ['mind.ideas', 'mind.questions', 'mind.next'];
 
-function buildMindMap(): BuiltContent {
-  const root = createTopic(true, { x: 84, y: 29 }, t('mind.root'), null, 0);
-  const children = MIND_CHILDREN.map((key, order) => createTopic(false, { x: 0, y: 0 }, t(key), root.driftpadId, order));
-  const topics = [root, ...children];
-  const boxes = topics.map((node) => {
-    const body = node.getObjects()[0];
-    const centre = node.getCenterPoint();
-    const topic = (node as unknown as { driftpadMindTopic: { parentId: string | null; order: number } }).driftpadMindTopic;
-    return {
-      id: node.driftpadId, parentId: topic.parentId, order: topic.order,
-      left: centre.x - body.width / 2, top: centre.y - body.height / 2, width: body.width, height: body.height,
-    };
-  });
-  const laid = layoutMindTree(boxes, root.driftpadId);
-  children.forEach((node, i) => {
-    const at = laid.get(node.driftpadId)!;
-    const box = boxes[i + 1];
-    node.setPositionByOrigin({ x: at.left + box.width / 2, y: at.top + box.height / 2 } as never, 'center', 'center');
-    node.setCoords();
-  });
-  const index = indexNodes(topics);
-  const branches = children.map((child) => branchConnector(root, child, index));
-  return { objects: [...branches, root, ...children], focus: root };
+function mindMap(): BuiltContent {
+  const { objects, root } = buildMindMap({ x: 84, y: 29 }, t('mind.root'), MIND_CHILDREN.map((key) => t(key)));
+  return { objects, focus: root };
 }
 
 // ---- math ------------------------------------------------------------------------------

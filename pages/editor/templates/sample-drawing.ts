@@ -8,12 +8,10 @@ import { Ellipse, IText, Polygon, Rect, Textbox, type FabricObject } from 'fabri
 import { BrushStroke, type BrushKind } from '../brushes';
 import { mixedFill, tokenColor, type ColorToken } from '../document/colors';
 import { driftpadFields } from '../document/properties';
-import { createConnector, indexNodes } from '../diagrams/connectors';
-import { branchConnector, createTopic } from '../diagrams/mind-map';
-import { layoutMindTree } from '../diagrams/mind-tree';
-import { nodeGeometry, type NodeGroup } from '../diagrams/model';
+import { connectNodes, indexNodes } from '../diagrams/connectors';
+import { buildMindMap } from '../diagrams/mind-map';
+import type { NodeGroup } from '../diagrams/model';
 import { createNode, styledNodeStyle } from '../diagrams/nodes';
-import { anchorPoint, type Anchor } from '../diagrams/routing';
 import { buildMagnet } from '../tools/magnets';
 import { magnetPreset } from '../tools/magnet-presets';
 import { FLOW_ARROW, TEMPLATE_FONT } from './builders';
@@ -83,40 +81,14 @@ function flowchart(): FabricObject[] {
   const present = node('rectangle', [1085, 300, 150, 60], 'Present', 'indigo');
   const nodes = [idea, sketch, clear, present];
   const index = indexNodes(nodes);
-  const join = (from: NodeGroup, a: Anchor, to: NodeGroup, b: Anchor, title?: string) => {
-    const p = anchorPoint(nodeGeometry(from), a);
-    const q = anchorPoint(nodeGeometry(to), b);
-    return createConnector(
-      { x: p.x, y: p.y, nodeId: from.driftpadId, anchor: a }, { x: q.x, y: q.y, nodeId: to.driftpadId, anchor: b },
-      { arrow: true, color: FLOW_ARROW.color, width: FLOW_ARROW.width, colorToken: FLOW_ARROW.token, ...(title ? { title } : {}) }, index,
-    );
-  };
+  const arrow = (title?: string) => ({ arrow: true, color: FLOW_ARROW.color, width: FLOW_ARROW.width, colorToken: FLOW_ARROW.token, ...(title ? { title } : {}) });
   return [
     ...nodes,
-    join(idea, 1, sketch, 3),
-    join(sketch, 1, clear, 3),
-    join(clear, 2, present, 0, 'Yes'),
-    join(clear, 1, sketch, 0, 'No'),
+    connectNodes(idea, 1, sketch, 3, arrow(), index),
+    connectNodes(sketch, 1, clear, 3, arrow(), index),
+    connectNodes(clear, 2, present, 0, arrow('Yes'), index),
+    connectNodes(clear, 1, sketch, 0, arrow('No'), index),
   ];
-}
-
-function mindMap(): FabricObject[] {
-  const root = createTopic(true, { x: 764, y: 520 }, 'Next ideas', null, 0);
-  const children = ['Wash a sky', 'Present live', 'Ask the agent'].map((title, order) => createTopic(false, { x: 0, y: 0 }, title, root.driftpadId, order));
-  const boxes = [root, ...children].map((topic) => {
-    const body = topic.getObjects()[0];
-    const c = topic.getCenterPoint();
-    const { parentId, order } = driftpadFields(topic).driftpadMindTopic!;
-    return { id: topic.driftpadId, parentId, order, left: c.x - body.width / 2, top: c.y - body.height / 2, width: body.width, height: body.height };
-  });
-  const laid = layoutMindTree(boxes, root.driftpadId);
-  children.forEach((child, i) => {
-    const at = laid.get(child.driftpadId)!;
-    child.setPositionByOrigin({ x: at.left + boxes[i + 1].width / 2, y: at.top + boxes[i + 1].height / 2 } as never, 'center', 'center');
-    child.setCoords();
-  });
-  const index = indexNodes([root, ...children]);
-  return [...children.map((child) => branchConnector(root, child, index)), root, ...children];
 }
 
 function shapes(): FabricObject[] {
@@ -165,7 +137,7 @@ export async function buildSampleObjects(dpr = 2): Promise<FabricObject[]> {
     ...labels,
     ...brushes,
     ...flowchart(),
-    ...mindMap(),
+    ...buildMindMap({ x: 764, y: 520 }, 'Next ideas', ['Wash a sky', 'Present live', 'Ask the agent']).objects,
     ...shapes(),
     note,
     magnet,

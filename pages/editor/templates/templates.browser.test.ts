@@ -5,7 +5,7 @@ import { editorOnFakeHost } from '../../test-support/editor-on-fake-host';
 import { PALETTES } from '../document/colors';
 import { driftpadFields } from '../document/properties';
 import { readDrawingDocument } from '../document/reader';
-import { isConnector, isMindTopic, isNode } from '../diagrams/model';
+import { isConnector, isMindTopic, isNode, type Connector } from '../diagrams/model';
 import type { BootedEditor } from '../boot';
 import { buildContext, buildTemplate } from './builders';
 import { BOARDS, TEMPLATES, templateById, type Template } from './catalogue';
@@ -124,8 +124,18 @@ describe('choosing a template', () => {
     await choose(e, 'sample-wave');
     const { engine } = e.shell;
     expect(e.shell.activeDrawing()!.name).toBe('Waveform Study');
-    expect(engine.canvas.getObjects().length).toBeGreaterThan(20);
     expect(engine.view.zoom).not.toBe(1);
+    // Made of the program's own kinds: each brush, a flowchart, a mind map, shapes, texts, a magnet.
+    const objects = engine.canvas.getObjects();
+    const brushes = objects.filter((o) => engine.objectKind(o) === 'stroke').map((o) => [driftpadFields(o).driftpadBrushKind, o.type]);
+    expect(brushes).toEqual([['normal', 'path'], ['marker', 'image'], ['pencil', 'image'], ['watercolor', 'image'], ['fountain', 'path']]);
+    const flow = objects.filter((o) => isConnector(o) && !o.driftpadConnection.mindBranch);
+    expect(flow.map((c) => (c as Connector).driftpadConnection.title ?? '')).toEqual(['', '', 'Yes', 'No']);
+    expect(flow.every((c) => (c as Connector).driftpadConnection.end.nodeId)).toBe(true);
+    expect(objects.filter(isMindTopic)).toHaveLength(4);
+    expect(objects.filter((o) => engine.objectKind(o) === 'magnet')).toHaveLength(1);
+    expect(objects.filter((o) => ['rect', 'ellipse', 'polygon'].includes(o.type))).toHaveLength(4);
+    expect(texts(objects)).toEqual(expect.arrayContaining(['Waveform Study', 'Idea', 'Clear?', 'Next ideas', 'Yes', 'No']));
   });
 });
 
