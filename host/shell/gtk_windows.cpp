@@ -45,7 +45,9 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, commands::
 
 std::string message_text(JSCValue* value)
 {
-    char* text = jsc_value_to_json(value, 0);
+    // A page may post its message as JSON text: WebKit carries a string across in a
+    // fraction of the time it takes to rebuild a deep object here.
+    char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
     if (!text)
         return {};
     std::string copied(text);

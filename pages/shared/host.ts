@@ -66,6 +66,15 @@ export async function invoke<K extends CommandName>(cmd: K, ...[args]: ArgsParam
 }
 
 /**
+ * As `invoke`, with the message posted as JSON text: for large nested arguments
+ * (an agent's reply with thousands of summaries), which WebKit carries as a
+ * string many times faster than as an object.
+ */
+export async function invokeAsText<K extends CommandName>(cmd: K, ...[args]: ArgsParameter<K>): Promise<ResultOf<K>> {
+  return (await post('host', JSON.stringify({ cmd, args: args ?? {} }))) as ResultOf<K>;
+}
+
+/**
  * A command posted on the channel before this wrapper loaded (the editor page's
  * first reads leave from a script in its head), answered as `invoke` answers.
  */

@@ -86,7 +86,13 @@ export class FakeHost {
   install(): void {
     (window as unknown as { webkit: unknown }).webkit = {
       messageHandlers: {
-        host: { postMessage: async (message: { cmd: string; args?: unknown }) => this.handle(message.cmd, message.args) },
+        host: {
+          postMessage: async (posted: { cmd: string; args?: unknown } | string) => {
+            // The real shell takes a message as an object or as its JSON text.
+            const message = typeof posted === 'string' ? JSON.parse(posted) as { cmd: string; args?: unknown } : posted;
+            return this.handle(message.cmd, message.args);
+          },
+        },
         shell: { postMessage: async (message: Record<string, unknown>) => { this.shellOps.push(message); return null; } },
       },
     };

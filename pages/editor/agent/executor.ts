@@ -101,9 +101,9 @@ export async function runTool(ctx: AgentContext, tool: string, args: unknown): P
   return run(ctx, record);
 }
 
-/** The result as the channel carries it: undefined members dropped, non-finite numbers as null. */
+/** A tool without a result answers null; the reply travels as JSON text (undefined members dropped, non-finite numbers as null). */
 function asJson(value: unknown): unknown {
-  return value === undefined ? null : JSON.parse(JSON.stringify(value));
+  return value === undefined ? null : value;
 }
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));

@@ -1,4 +1,4 @@
-import { invoke, listen } from '../../shared/host';
+import { invoke, invokeAsText, listen } from '../../shared/host';
 import type { BootedEditor } from '../boot';
 import type { PresentationController } from '../present/presentation-controller';
 import { answerCommand, type AgentContext } from './executor';
@@ -33,7 +33,7 @@ export function agentContext(editor: BootedEditor, show: PresentationController)
 /** Listens for the agent's forwarded calls for the page's lifetime; returns the unsubscribe. */
 export function listenForAgent(context: AgentContext): () => void {
   return listen('mcp-command', (command) => {
-    void answerCommand(context, command, (reply) => invoke('mcp_reply', reply));
+    void answerCommand(context, command, (reply) => invokeAsText('mcp_reply', reply));
   });
 }
 
