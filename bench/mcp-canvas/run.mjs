@@ -6,43 +6,14 @@
 // Beside each figure: the on-CPU time of the editor's page thread and the UI process
 // during the call, which other work on a shared machine inflates far less.
 // Run under a display: xvfb-run -a dbus-run-session node bench/mcp-canvas/run.mjs
-import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
-import { join, resolve, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createInterface } from 'node:readline';
+import { loadavg, cpus } from 'node:os';
 import { cpuNow, processMs } from '../lib/cpu-time.mjs';
+import { sleep, startMcpSession } from '../lib/mcp-session.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const quillmark = process.env.QUILLMARK_BINARY ?? join(root, 'build', 'quillmark');
 const calls = Number(process.env.CALLS ?? 60);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-const appdata = mkdtempSync(join(tmpdir(), 'quillmark-bench-mcp-canvas-'));
-mkdirSync(join(appdata, 'app.quillmark.desktop'));
-writeFileSync(join(appdata, 'app.quillmark.desktop', 'settings.json'), JSON.stringify({ launchMode: 'blank', autoSave: false, language: 'en' }));
-const env = { ...process.env, APPDATA: appdata, QUILLMARK_AUTOMATION: '1', QUILLMARK_LAN_BIND: '127.0.0.1' };
-delete env.DRIFTPAD_MCP_BRIDGE;
-
-const desktop = spawn(quillmark, [], { env, stdio: ['ignore', 'ignore', 'inherit'] });
-const bridgeFile = join(appdata, 'app.quillmark.desktop', 'mcp-bridge.json');
-for (let waited = 0; !existsSync(bridgeFile); waited += 50) {
-  if (waited > 30000) throw new Error('the desktop bridge did not start');
-  await sleep(50);
-}
-
-const server = spawn(quillmark, ['--mcp'], { env, stdio: ['pipe', 'pipe', 'inherit'] });
-const lines = createInterface({ input: server.stdout });
-const waiting = [];
-lines.on('line', (line) => waiting.shift()?.(line));
-let nextId = 1;
-function request(method, params) {
-  return new Promise((resolveLine) => {
-    waiting.push(resolveLine);
-    server.stdin.write(JSON.stringify({ jsonrpc: '2.0', id: nextId++, method, params }) + '\n');
-  });
-}
+const { desktop, request, close } = await startMcpSession({
+  settings: { launchMode: 'blank', autoSave: false, language: 'en' }, env: { QUILLMARK_LAN_BIND: '127.0.0.1' },
+});
 
 /** Calls a tool; answers the parsed JSON text of its result, or throws its error. */
 async function tool(name, args = {}) {
@@ -88,7 +59,7 @@ const hundred = Array.from({ length: 100 }, (_, i) => (
         : { type: 'arrow', x1: (i % 10) * 180, y1: Math.floor(i / 10) * 120, x2: (i % 10) * 180 + 150, y2: Math.floor(i / 10) * 120 + 90 }
 ));
 
-console.log(`load average before: ${loadavg().map((l) => l.toFixed(2)).join(' ')} (${(await import('node:os')).cpus().length} cores)`);
+console.log(`load average before: ${loadavg().map((l) => l.toFixed(2)).join(' ')} (${cpus().length} cores)`);
 await measure('floor: live_control status', () => tool('live_control', { action: 'status' }));
 await measure('canvas_add_elements (100, empty)', async () => {
   const { added } = await tool('canvas_add_elements', { elements: hundred });
@@ -114,6 +85,4 @@ await measure('canvas_add_elements (100 on 2,000)', async () => {
 console.log(`load average after: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
 console.log('target: canvas_add_elements (100) and canvas_get_state (2,000) p95 under 150 ms');
 
-server.stdin.end();
-desktop.kill('SIGTERM');
-await sleep(300);
+await close();

@@ -2,40 +2,10 @@
 // `tools/list` (answered by the stdio server alone) and `workspace_list` (through the
 // loopback bridge of a running desktop instance). Prints p50 and p99 in milliseconds.
 // Run under a display: xvfb-run -a dbus-run-session node bench/mcp/run.mjs
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createInterface } from 'node:readline';
+import { startMcpSession } from '../lib/mcp-session.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const quillmark = process.env.QUILLMARK_BINARY ?? join(root, 'build', 'quillmark');
 const calls = Number(process.env.CALLS ?? 1000);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-const appdata = mkdtempSync(join(tmpdir(), 'quillmark-bench-mcp-'));
-const env = { ...process.env, APPDATA: appdata, QUILLMARK_AUTOMATION: '1' };
-delete env.DRIFTPAD_MCP_BRIDGE;
-
-const desktop = spawn(quillmark, [], { env, stdio: ['ignore', 'ignore', 'inherit'] });
-const bridgeFile = join(appdata, 'app.quillmark.desktop', 'mcp-bridge.json');
-for (let waited = 0; !existsSync(bridgeFile); waited += 50) {
-  if (waited > 30000) throw new Error('the desktop bridge did not start');
-  await sleep(50);
-}
-
-const server = spawn(quillmark, ['--mcp'], { env, stdio: ['pipe', 'pipe', 'inherit'] });
-const lines = createInterface({ input: server.stdout });
-const waiting = [];
-lines.on('line', (line) => waiting.shift()?.(line));
-let nextId = 1;
-function request(method, params) {
-  return new Promise((resolveLine) => {
-    waiting.push(resolveLine);
-    server.stdin.write(JSON.stringify({ jsonrpc: '2.0', id: nextId++, method, params }) + '\n');
-  });
-}
+const { request, close } = await startMcpSession();
 
 async function measure(label, method, params, check) {
   for (let i = 0; i < 20; i++) await request(method, params); // warm-up
@@ -60,6 +30,4 @@ await measure('workspace_list', 'tools/call', { name: 'workspace_list', argument
 });
 console.log('target: workspace_list p99 under 5 ms');
 
-server.stdin.end();
-desktop.kill('SIGTERM');
-await sleep(300);
+await close();
