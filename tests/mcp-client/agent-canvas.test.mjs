@@ -166,6 +166,21 @@ test('a scripted agent session: a 12-node flowchart saved to a path, presented o
       assert.equal(invitation.hostname, '127.0.0.1');
       const viewer = await fetch(invitation);
       assert.equal(viewer.status, 200);
+      // An agent's edit reaches the viewers through the ordinary scene updates.
+      const scene = (since) => fetch(new URL(`/scene?since=${since}`, invitation), {
+        headers: { Authorization: `Bearer ${invitation.hash.slice(1)}`, 'X-Viewer-Id': 'agent-test' },
+      });
+      const baseline = await scene(0);
+      assert.equal(baseline.status, 200);
+      const { revision } = await baseline.json();
+      const [note] = (await ok('canvas_add_elements', { elements: [{ type: 'text', text: 'live note', left: 900, top: 100 }] })).added;
+      let delivered = '';
+      for (let i = 0; i < 20 && !delivered.includes(note.id); i += 1) {
+        const update = await scene(revision);
+        delivered += update.status === 200 ? await update.text() : '';
+      }
+      assert.ok(delivered.includes('live note'), 'the LAN scene carries the agent\'s text');
+      await ok('canvas_history', { action: 'undo' });
       assert.deepEqual(await ok('live_control', { action: 'status' }), live);
       assert.deepEqual(await ok('live_control', { action: 'stop' }), { active: false, paused: false, mode: null, invitation: null });
 
