@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { withApp, sleep, appdataWith, blankStartSettings, centreOf, tempFolder } from './lib/app.mjs';
@@ -116,3 +116,32 @@ test('Copy canvas as image puts a PNG on the clipboard that xclip reads back', a
   });
 });
 
+test('Export canvas as PNG downloads driftpad-YYYYMMDDHHMM.png to the download folder, numbering a second one', async (t) => {
+  const appdata = appdataWith(blankStartSettings());
+  const config = tempFolder();
+  const downloads = join(config, 'Downloads');
+  writeFileSync(join(config, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+  await withApp(t, { appdata, env: { XDG_CONFIG_HOME: config } }, async (app) => {
+    await ready(app);
+    const before = new Date();
+    for (let i = 0; i < 2; i += 1) {
+      await openCanvasMenu(app, [120, 120]);
+      await click(app, await menuItem(app, 'export-all-png'));
+      await app.waitFor(() => existsSync(downloads) && readdirSync(downloads).filter((name) => name.endsWith('.png')).length === i + 1,
+        { what: `download ${i + 1}` });
+    }
+    const names = readdirSync(downloads).sort();
+    const minute = before.toISOString().slice(0, 16).replace(/[-:T]/g, '');
+    assert.match(names[0], /^driftpad-\d{12}\.png$/);
+    assert.ok(names[0].slice(9, 21) >= minute, `${names[0]} names the current UTC minute`);
+    assert.match(names[1], /^driftpad-\d{12}( \(1\))?\.png$/);
+    const expected = await app.execute('return window.__quillmarkEngine.renderExport("all", (b) => [Math.floor(b.width * 2), Math.floor(b.height * 2)])');
+    for (const name of names) {
+      const file = join(downloads, name);
+      await app.waitFor(() => { try { return decodePng(readFileSync(file)).width > 0; } catch { return false; } }, { what: `${name} complete` });
+      const png = decodePng(readFileSync(file));
+      assert.deepEqual([png.width, png.height], expected);
+      assert.equal(png.alpha(0, 0), 255, 'the paper is painted');
+    }
+  });
+});
