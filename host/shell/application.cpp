@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include "desktop_services.h"
-#include "downloads.h"
 #include "drawing_environment.h"
 #include "gtk_dialogs.h"
 #include "gtk_windows.h"
@@ -92,7 +91,6 @@ public:
         gtk_window_set_default_icon_name(support::application_identifier);
         WebKitWebContext* context = webkit_web_context_get_default();
         register_page_scheme(context);
-        route_page_downloads();
         if (m_automation)
             enable_automation(context);
         install_menu_bar(m_gtk, MenuHandlers {

@@ -37,9 +37,13 @@ void download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer)
 
 } // namespace
 
-void route_page_downloads()
+void route_page_downloads(WebKitWebView* view)
 {
-    g_signal_connect(webkit_network_session_get_default(), "download-started", G_CALLBACK(download_started), nullptr);
+    WebKitNetworkSession* session = webkit_web_view_get_network_session(view);
+    if (!session || g_object_get_data(G_OBJECT(session), "quillmark-downloads"))
+        return;
+    g_object_set_data(G_OBJECT(session), "quillmark-downloads", GINT_TO_POINTER(1));
+    g_signal_connect(session, "download-started", G_CALLBACK(download_started), nullptr);
 }
 
 } // namespace quillmark::shell

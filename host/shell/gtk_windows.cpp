@@ -1,4 +1,5 @@
 #include "gtk_windows.h"
+#include "downloads.h"
 
 #include "commands/command_inbox.h"
 #include "support/json_parse.h"
@@ -177,6 +178,7 @@ Result<void> GtkWindows::create(commands::WindowSpec const& spec)
         nullptr));
     g_object_unref(content);
     entry->view = WEBKIT_WEB_VIEW(view_widget);
+    route_page_downloads(entry->view);
 
     WebKitSettings* settings = webkit_web_view_get_settings(entry->view);
     webkit_settings_set_enable_developer_extras(settings, g_getenv("QUILLMARK_DEVTOOLS") != nullptr);

@@ -130,7 +130,8 @@ test('Export canvas as PNG downloads driftpad-YYYYMMDDHHMM.png to the download f
       await app.waitFor(() => existsSync(downloads) && readdirSync(downloads).filter((name) => name.endsWith('.png')).length === i + 1,
         { what: `download ${i + 1}` });
     }
-    const names = readdirSync(downloads).sort();
+    // The plain name first: " (1)" would sort before ".png".
+    const names = readdirSync(downloads).sort((a, b) => a.length - b.length || a.localeCompare(b));
     const minute = before.toISOString().slice(0, 16).replace(/[-:T]/g, '');
     assert.match(names[0], /^driftpad-\d{12}\.png$/);
     assert.ok(names[0].slice(9, 21) >= minute, `${names[0]} names the current UTC minute`);

@@ -10,7 +10,7 @@ using namespace quillmark;
 
 TEST(DownloadTarget, TakesTheSuggestedNameThenNumbersCopiesAndNeverLeavesTheFolder)
 {
-    testing::TemporaryFolder folder;
+    quillmark::testing::TemporaryFolder folder;
     auto const dir = folder.path();
     auto touch = [&](std::string const& name) { std::ofstream(dir / name) << "x"; };
     EXPECT_EQ(exporting::free_download_path(dir, "driftpad-202612141520.png"), dir / "driftpad-202612141520.png");
