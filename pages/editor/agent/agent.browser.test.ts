@@ -296,6 +296,18 @@ describe('the flowchart builder', () => {
 });
 
 describe('documents and presenting', () => {
+  it('draws on a new drawing when the start tab is showing', async () => {
+    page.host.settings = { ...page.host.settings, launchMode: 'launcher' };
+    const { editor, ok } = await booted();
+    expect(editor.shell.onLauncher).toBe(true);
+    expect((await ok('canvas_get_state')).count).toBe(0);
+    expect(editor.shell.onLauncher).toBe(true);
+    await ok('canvas_add_elements', { elements: [{ type: 'rectangle' }] });
+    expect(editor.shell.onLauncher).toBe(false);
+    expect(editor.shell.tabs.drawingTabs).toHaveLength(1);
+    expect(editor.shell.engine.canvas.getObjects()).toHaveLength(1);
+  });
+
   it('saves to a path on an unsaved drawing, then saves again without one; new and open go through the queue', async () => {
     const { host, editor, ok } = await booted();
     await ok('canvas_add_elements', { elements: [{ type: 'rectangle' }] });

@@ -31,7 +31,12 @@ export interface AgentContext extends CanvasToolsContext {
   openDocument(path: string): Promise<boolean>;
   /** Saves to the path, or with none the bound drawing; resolves the saved path. */
   saveDocument(path: string | null): Promise<string>;
+  /** Opens a new drawing when the start tab is showing, so new objects land on a drawing the user sees. */
+  ensureDrawing(): Promise<void>;
 }
+
+/** Tools that put new objects on the canvas. */
+const CREATING = new Set(['canvas_add_elements', 'flowchart_create']);
 
 export const NEEDS_PATH = '当前画稿尚未绑定磁盘路径，请传入 path（以 .quillmark 结尾）直接保存';
 
@@ -98,6 +103,7 @@ export async function runTool(ctx: AgentContext, tool: string, args: unknown): P
   const run = Object.hasOwn(TOOLS, tool) ? TOOLS[tool] : null;
   if (!run) throw new Error(`前端不支持的 MCP 工具: ${tool}`);
   const record = typeof args === 'object' && args !== null && !Array.isArray(args) ? args as Json : {};
+  if (CREATING.has(tool)) await ctx.ensureDrawing();
   return run(ctx, record);
 }
 

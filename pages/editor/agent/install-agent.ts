@@ -21,6 +21,11 @@ export function agentContext(editor: BootedEditor, show: PresentationController)
       await queue.run(() => documents.newNow());
     },
     openDocument: (path) => queue.run(() => documents.openNow(path)),
+    async ensureDrawing() {
+      await queue.run(async () => {
+        if (shell.onLauncher || !shell.activeDrawing()) await documents.newNow();
+      });
+    },
     saveDocument: (path) => queue.run(async () => {
       if (path !== null) return documents.saveToPathNow(path);
       const tab = shell.activeDrawing();
