@@ -137,8 +137,15 @@ export class DocumentLifecycle {
     }
     if (saved === null) return false;
 
-    tab.documentId = identity;
-    this.savedIdentities.add(identity);
+    await this.adoptSave(tab, saved, revision, { doc: snapshot, text, documentId: identity });
+    if (!auto) this.afterExplicitSave();
+    return true;
+  }
+
+  /** The tab is now the written file: its path, stamp, name, identity and saved revision; the draft goes once nothing newer is unsaved. */
+  private async adoptSave(tab: EditorTab, saved: SavedDrawing, revision: number, written: { doc: DrawingDocument; text: string; documentId: string }): Promise<void> {
+    tab.documentId = written.documentId;
+    this.savedIdentities.add(written.documentId);
     tab.path = saved.path;
     tab.stamp = saved.stamp;
     tab.name = fileName(saved.path);
@@ -147,13 +154,11 @@ export class DocumentLifecycle {
     this.recordRecent(saved.path);
     if (tab.revision === revision) {
       await this.clearDraft();
-      shell.setStatus('status.saved', 'clean');
+      this.shell.setStatus('status.saved', 'clean');
     } else {
-      shell.setStatus('status.saving', 'dirty');
+      this.shell.setStatus('status.saving', 'dirty');
     }
-    this.afterSave({ doc: snapshot, text, documentId: identity });
-    if (!auto) this.afterExplicitSave();
-    return true;
+    this.afterSave(written);
   }
 
   /**
@@ -171,19 +176,8 @@ export class DocumentLifecycle {
     const snapshot = shell.engine.documentSnapshot();
     const text = JSON.stringify({ ...snapshot, documentId: identity });
     const saved = await hostCall('save_file_to_path', { path, text });
-    tab.documentId = identity;
-    this.savedIdentities.add(identity);
-    tab.path = saved.path;
-    tab.stamp = saved.stamp;
-    tab.name = fileName(saved.path);
-    tab.savedRevision = revision;
-    tab.autoBlocked = false;
-    this.recordRecent(saved.path);
-    await this.clearDraft();
-    if (tab.revision === revision) shell.setStatus('status.saved', 'clean');
-    else shell.setStatus('status.saving', 'dirty');
+    await this.adoptSave(tab, saved, revision, { doc: snapshot, text, documentId: identity });
     shell.renderTabs();
-    this.afterSave({ doc: snapshot, text, documentId: identity });
     this.afterExplicitSave();
     return saved.path;
   }
