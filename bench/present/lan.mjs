@@ -23,12 +23,16 @@ const FLOOR_MESSAGES = 60;
 function get(agent, url, headers) {
   return new Promise((resolve, reject) => {
     const req = httpRequest(url, { agent, headers }, (res) => {
+      res.reusedSocket = req.reusedSocket;
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks).toString('utf8') }));
       res.on('error', reject);
     });
-    req.on('error', reject);
+    req.on('error', (error) => {
+      error.reusedSocket = req.reusedSocket;
+      reject(error);
+    });
     req.end();
   });
 }
@@ -39,7 +43,7 @@ function get(agent, url, headers) {
  */
 function httpViewers(base, token, count) {
   const agent = new Agent({ keepAlive: true, maxSockets: count + 8 });
-  const state = { running: true, answers: 0, bytes: 0, errors: 0, errorKinds: new Map(), baselines: 0, revisions: new Array(count).fill(0) };
+  const state = { running: true, answers: 0, bytes: 0, errors: 0, errorKinds: new Map(), resets: 0, baselines: 0, revisions: new Array(count).fill(0) };
   const loops = Array.from({ length: count }, async (_, i) => {
     const headers = { Authorization: `Bearer ${token}`, 'X-Viewer-Id': `bench-viewer-${i}` };
     while (state.running) {
@@ -53,6 +57,11 @@ function httpViewers(base, token, count) {
         if (messages[0]?.reset) state.baselines += 1;
         state.revisions[i] = messages.at(-1).revision;
       } catch (error) {
+        // A kept-alive connection the server closed while this viewer was busy: ask again at once, as browsers do.
+        if (error.code === 'ECONNRESET' && error.reusedSocket) {
+          state.resets += 1;
+          continue;
+        }
         state.errors += 1;
         const kind = error.code ?? error.message;
         state.errorKinds.set(kind, (state.errorKinds.get(kind) ?? 0) + 1);
@@ -182,6 +191,13 @@ export async function runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, perce
     const answers = viewers.state.answers - answersBefore;
     const received = viewers.state.bytes - bytesBefore;
     const errors = viewers.state.errors;
+    const resets = viewers.state.resets;
+    const viewerRender = await page.evaluate(() => {
+      const { scene } = window.__quillmarkViewer.stage;
+      const times = [];
+      for (let i = 0; i < 5; i++) { const t = performance.now(); scene.renderAll(); times.push(performance.now() - t); }
+      return times;
+    });
     const errorKinds = [...viewers.state.errorKinds].map(([k, n]) => `${k} ×${n}`).join(', ');
     await viewers.stop();
     viewers = null;
@@ -210,12 +226,13 @@ export async function runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, perce
     console.log(`machine load (1/5/15 min): before ${before}, after ${after}; ${HTTP_VIEWERS} HTTP viewers had the 2,000-object baseline after ${joinSeconds.toFixed(1)} s`);
     console.log(`CPU over the ${dragSeconds.toFixed(1)} s drag: web process ${cpu.web.toFixed(0)} ms (editor page thread ${cpu.page.toFixed(0)} ms), UI process with the LAN server ${cpu.ui.toFixed(0)} ms, X ${cpu.x.toFixed(0)} ms`);
     console.log(`bytes per published message     p50 ${f(percentile(bytes, 0.5))}  p95 ${f(percentile(bytes, 0.95))}  (${bytes.length} messages)`);
-    console.log(`HTTP viewers during the drag    ${answers} answers, ${(received / 1e6).toFixed(1)} MB, ${errors} errors${errors ? ` (${errorKinds})` : ''}, ${behind} behind the last revision at the end`);
+    console.log(`HTTP viewers during the drag    ${answers} answers, ${(received / 1e6).toFixed(1)} MB, ${errors} errors${errors ? ` (${errorKinds})` : ''}, ${resets} reused connections found closed and asked again, ${behind} behind the last revision at the end`);
     console.log(`editor → viewer page (Chromium) p50 ${f(percentile(latencies, 0.5))}  p95 ${f(percentile(latencies, 0.95))} ms  (target p95 < 100; ${latencies.length} steps)`);
     console.log(`  of which drag step → publish  p50 ${f(percentile(toPublish, 0.5))}  p95 ${f(percentile(toPublish, 0.95))} ms (the editor)`);
     console.log(`  of which publish → on screen  p50 ${f(percentile(toScreen, 0.5))}  p95 ${f(percentile(toScreen, 0.95))} ms (host, HTTP, viewer page)`);
     console.log(`drag frame to frame, showing    p50 ${f(percentile(frames, 0.5))}  p95 ${f(percentile(frames, 0.95))} ms`);
     console.log(`floor: the same drag, no show   p50 ${f(percentile(bareFrames, 0.5))}  p95 ${f(percentile(bareFrames, 0.95))} ms`);
+    console.log(`floor: the viewer page redrawing its ${objects} objects once   p50 ${f(percentile(viewerRender, 0.5))} ms`);
     console.log(`floor: bare loopback long poll, bare Chromium page, ${HTTP_VIEWERS} pollers, same-size message to the next frame   p50 ${f(bare.p50)}  p95 ${f(bare.p95)} ms  (${bare.count} messages)`);
   } finally {
     if (viewers) await viewers.stop();
