@@ -154,6 +154,22 @@ test('a LAN viewer in Chromium: the drawing, a reconnect with a resync, comments
     await until(() => desk.evaluate(() => document.querySelector('#badge').textContent === '2 人在线观看'), 'two viewers counted');
     await desk.screenshot({ path: join(artifacts, 'lan-viewer-desktop.png') });
 
+    // A reload keeps the invitation from session storage; a wrong token or none at all ends at once.
+    await page.reload();
+    await until(() => viewer(() => window.__quillmarkViewer?.stage.scene.getObjects().length === 2 && document.querySelector('#center-msg').hidden),
+      'the reloaded viewer');
+    const origin = new URL(invitation).origin;
+    for (const [url, requests] of [[`${origin}/#not-the-token`, 1], [`${origin}/`, 0]]) {
+      const stranger = await browser.newPage();
+      let asked = 0;
+      stranger.on('request', (request) => { if (request.url().includes('/scene')) asked += 1; });
+      await stranger.goto(url);
+      await until(() => stranger.evaluate((ended) => document.querySelector('#center-msg').textContent === ended, ENDED), `the end message for ${url}`);
+      assert.equal(asked, requests, url);
+      assert.equal(await stranger.evaluate(() => document.querySelector('#comment-bar').hidden), true);
+      await stranger.close();
+    }
+
     // Stopping the show ends both viewers with the message; the archive view offers the exports.
     await app.execute(async('await window.__quillmarkPresentation.stop(); return true;'));
     for (const p of [page, desk]) {
