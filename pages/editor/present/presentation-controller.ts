@@ -267,7 +267,7 @@ export class PresentationController {
 
   /** A comment of the running show (the host's `viewer-comment`, or the public room's). */
   receiveComment(comment: ViewerComment | { author: string; text: string; danmaku: boolean; fromHost: boolean; ts?: number }): void {
-    if (!this.session || typeof comment?.text !== 'string' || typeof comment.author !== 'string') return;
+    if (!this.status.active || typeof comment?.text !== 'string' || typeof comment.author !== 'string') return;
     const entry = { author: comment.author, text: comment.text, danmaku: comment.danmaku !== false, fromHost: comment.fromHost === true };
     this.parts.comments.receive(entry);
     this.recorder.recordComment({ ...entry, ts: typeof comment.ts === 'number' ? comment.ts : undefined });
@@ -276,7 +276,7 @@ export class PresentationController {
   /** The presenter's reply from the comment panel; it comes back as a comment like any other. */
   async reply(text: string): Promise<void> {
     const trimmed = text.trim();
-    if (!trimmed || !this.session) return;
+    if (!trimmed || !this.status.active) return;
     if (this.mode === 'public') {
       this.publicReply?.(trimmed);
       return;
