@@ -98,6 +98,7 @@ test('templates: the quick-start strip, the command search and the sample', asyn
     const sample = await waitForDrawing(app, 'Waveform Study');
     assert.ok(sample.count > 30, `sample objects: ${sample.count}`);
     const text = await smallestText(app);
+    t.diagnostic(`sample at its fit: zoom ${text.zoom.toFixed(3)} on a ${text.canvas.join(' × ')} canvas; smallest text ${text.smallest.toFixed(1)} px ("${text.which}")`);
     assert.ok(text.smallest >= 11, `smallest text ${text.smallest.toFixed(1)} px ("${text.which}") at zoom ${text.zoom} on ${text.canvas}`);
     await app.screenshot('sample-light');
     await setLook(app, { appearance: 'dark' });

@@ -107,10 +107,10 @@ function shapes(): FabricObject[] {
     return { x: 46 + r * Math.cos(a), y: 46 + r * Math.sin(a) };
   });
   return [
-    shape(new Rect({ left: 0, top: 600, width: 112, height: 84, rx: 0, ry: 0 }), 'coral', 'coral', 0.18),
-    shape(new Ellipse({ left: 140, top: 600, rx: 58, ry: 42 }), 'sage', 'sage', 0.2),
-    shape(new Polygon(star, { left: 290, top: 594 }), 'amber', 'amber', 0.3),
-    shape(new Polygon([{ x: 48, y: 0 }, { x: 96, y: 42 }, { x: 48, y: 84 }, { x: 0, y: 42 }], { left: 410, top: 600 }), 'iris', 'iris', 0.16),
+    shape(new Rect({ left: 0, top: 534, width: 112, height: 84, rx: 0, ry: 0 }), 'coral', 'coral', 0.18),
+    shape(new Ellipse({ left: 140, top: 534, rx: 58, ry: 42 }), 'sage', 'sage', 0.2),
+    shape(new Polygon(star, { left: 290, top: 528 }), 'amber', 'amber', 0.3),
+    shape(new Polygon([{ x: 48, y: 0 }, { x: 96, y: 42 }, { x: 48, y: 84 }, { x: 0, y: 42 }], { left: 410, top: 534 }), 'iris', 'iris', 0.16),
   ];
 }
 
@@ -119,25 +119,25 @@ export async function buildSampleObjects(dpr = 2): Promise<FabricObject[]> {
   const brushes: FabricObject[] = [];
   const labels: FabricObject[] = [];
   for (const [i, row] of BRUSH_ROWS.entries()) {
-    const y = 170 + i * 82;
+    const y = 164 + i * 74;
     labels.push(label(row.name, 0, y - 11, 18, '600', row.token));
     brushes.push(await wave(row, y, dpr));
   }
   const note = new Textbox('Drag a magnet onto anything you want the room to look at.', {
-    left: 596, top: 606, width: 200, originX: 'left', originY: 'top', fontFamily: TEMPLATE_FONT, fontSize: 17,
+    left: 596, top: 540, width: 200, originX: 'left', originY: 'top', fontFamily: TEMPLATE_FONT, fontSize: 17,
     lineHeight: 1.2, fill: color('ink'), driftpadKind: 'text', driftpadColorToken: 'ink',
   });
-  const magnet = buildMagnet(magnetPreset('star'), { x: 568, y: 624 }, 1);
+  const magnet = buildMagnet(magnetPreset('star'), { x: 568, y: 558 }, 1);
   return [
     label('Waveform Study', 0, 0, 44, '700', 'ink'),
     label('Everything here is editable: select, move, restyle or present it.', 0, 60, 18, 'normal', 'graphite'),
     label('Five brushes', 0, 112, 15, '600', 'graphite'),
     label('A flowchart', 680, 112, 15, '600', 'graphite'),
-    label('A mind map', 680, 424, 15, '600', 'graphite'),
+    label('A mind map', 680, 400, 15, '600', 'graphite'),
     ...labels,
     ...brushes,
     ...flowchart(),
-    ...buildMindMap({ x: 764, y: 520 }, 'Next ideas', ['Wash a sky', 'Present live', 'Ask the agent']).objects,
+    ...buildMindMap({ x: 764, y: 484 }, 'Next ideas', ['Wash a sky', 'Present live', 'Ask an agent']).objects,
     ...shapes(),
     note,
     magnet,

@@ -9,7 +9,7 @@ export function SAMPLE_PREVIEW(color: (token: ColorToken) => string): string {
     `<rect x="0" y="64" width="560" height="14" rx="7" fill="${color('graphite')}" opacity="0.6"/>`,
   ];
   WAVES.forEach(([token, width, opacity], i) => {
-    const y = 170 + i * 82;
+    const y = 164 + i * 74;
     let d = `M130 ${y}`;
     for (let s = 1; s <= 24; s += 1) d += `L${130 + (430 * s) / 24} ${Math.round(y + 22 * Math.sin((s / 24) * Math.PI * 3))}`;
     parts.push(`<rect x="0" y="${y - 8}" width="86" height="16" rx="8" fill="${color(token)}"/>`);
@@ -21,10 +21,10 @@ export function SAMPLE_PREVIEW(color: (token: ColorToken) => string): string {
   parts.push(
     `<path d="M812 177H862M1012 177H1080M1160 228V300" stroke="${color('graphite')}" stroke-width="4" fill="none"/>`,
     box(680, 150, 132, 54, 'teal', 'ellipse'), box(862, 145, 150, 64, 'indigo'), box(1080, 128, 160, 100, 'ochre', 'diamond'), box(1085, 300, 150, 60, 'indigo'),
-    `<path d="M848 520C884 520 884 451 920 451M848 520H920M848 520C884 520 884 589 920 589" stroke="${color('sage')}" stroke-width="5" fill="none"/>`,
-    box(680, 491, 168, 58, 'teal'), box(920, 427, 146, 48, 'sage'), box(920, 496, 146, 48, 'sage'), box(920, 565, 146, 48, 'sage'),
-    box(0, 600, 112, 84, 'coral'), `<ellipse cx="198" cy="642" rx="58" ry="42" fill="none" stroke="${color('sage')}" stroke-width="5"/>`,
-    box(410, 600, 96, 84, 'iris', 'diamond'),
+    `<path d="M848 484C884 484 884 415 920 415M848 484H920M848 484C884 484 884 553 920 553" stroke="${color('sage')}" stroke-width="5" fill="none"/>`,
+    box(680, 455, 168, 58, 'teal'), box(920, 391, 146, 48, 'sage'), box(920, 460, 146, 48, 'sage'), box(920, 529, 146, 48, 'sage'),
+    box(0, 534, 112, 84, 'coral'), `<ellipse cx="198" cy="576" rx="58" ry="42" fill="none" stroke="${color('sage')}" stroke-width="5"/>`,
+    box(410, 534, 96, 84, 'iris', 'diamond'),
   );
-  return `<g transform="translate(17 23) scale(0.22)">${parts.join('')}</g>`;
+  return `<g transform="translate(20 25) scale(0.23)">${parts.join('')}</g>`;
 }
