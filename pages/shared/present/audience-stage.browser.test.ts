@@ -48,6 +48,21 @@ describe('AudienceStage', () => {
     expect(sceneAlpha(stage, 300, 150)).toBe(0);
   });
 
+  it('a batch of deltas received together is drawn once, showing the last of them', async () => {
+    const { stage } = mount();
+    const applied = vi.fn();
+    (stage as unknown as { options: { applied: () => void } }).options.applied = applied;
+    stage.receive(baseline());
+    await stage.receiver.settled();
+    const renders = vi.spyOn(stage.scene, 'renderAll');
+    for (let r = 2; r <= 6; r++) stage.receive({ revision: r, reset: false, light: { a: { left: 100 + r * 40 } } });
+    await stage.receiver.settled();
+    expect(renders).toHaveBeenCalledTimes(1);
+    expect(applied).toHaveBeenCalledTimes(2);
+    expect(sceneAlpha(stage, 400, 150)).toBe(255);
+    expect(sceneAlpha(stage, 150, 150)).toBe(0);
+  });
+
   it('moves an object by a light entry and replaces it by a whole record; a paper change alone keeps the objects', async () => {
     const { stage } = mount();
     stage.receive(baseline());

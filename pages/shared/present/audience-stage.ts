@@ -89,6 +89,8 @@ export class AudienceStage implements SceneReceiverTarget {
   async applyScene(m: SceneUpdate, current: () => boolean): Promise<void> {
     await this.layer.apply(m, current);
     if (!current()) return;
+    // A later change already queued draws this one with it: one full redraw per batch, not per delta.
+    if (m.revision < this.receiver.latestSceneRevision) return;
     this.scene.renderAll();
     this.stage.hidden = false;
     this.options.applied?.();
