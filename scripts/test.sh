@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: host (CTest), pages (Vitest in Node and
-# Chromium), the MCP client test and the end-to-end suite in the real application under
-# Xvfb. Runs every suite, then fails if any failed. The sanitizer pass
-# (scripts/sanitize.sh), the fuzz targets (bench/fuzz/run.sh) and the Debian package
-# installed into a fresh Debian 12 root (tests/package/install_test.sh) run on purpose.
+# Chromium), the MCP client test, the end-to-end suite in the real application under
+# Xvfb, then the host tests again under ASan + UBSan and a short run of every fuzz
+# target. Runs every suite, then fails if any failed. Long fuzz runs (bench/fuzz/run.sh)
+# and the Debian package installed into a fresh Debian 12 root
+# (tests/package/install_test.sh, which downloads from a Debian mirror) run on purpose.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -26,6 +27,10 @@ for folder in tests/*/; do
   fi
 done
 suite e2e bash scripts/e2e.sh
+# Last: the sanitizer build is a second compile of the core, and the suites above need
+# none of it.
+suite sanitize bash -c 'bash scripts/sanitize.sh && ctest --test-dir build-sanitize --output-on-failure -j2'
+suite fuzz bash bench/fuzz/run.sh --seconds 20
 
 if ((${#failed[@]})); then
   echo "FAILED suites: ${failed[*]}"

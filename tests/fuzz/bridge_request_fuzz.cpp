@@ -25,6 +25,18 @@ bool is_authorized(quillmark::mcp::BridgeRequest const& request)
     return false;
 }
 
+quillmark::mcp::BridgeRequest head_of(http::request<http::string_body> const& message)
+{
+    quillmark::mcp::BridgeRequest request;
+    request.method = std::string(message.method_string());
+    request.target = std::string(message.target());
+    for (auto const& field : message) {
+        if (field.name() == http::field::authorization)
+            request.authorization.emplace_back(field.value());
+    }
+    return request;
+}
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
@@ -33,13 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     auto head_end = bytes.find("\r\n\r\n");
 
     http::request_parser<http::string_body> parser;
-    parser.eager(true);
+    // Not eager: put returns once the head is parsed, so the head's fields are read
+    // before a chunked body's trailer fields join them, as the server reads them.
+    parser.eager(false);
     parser.header_limit(16 * 1024);
     parser.body_limit(64 * 1024);
     boost::system::error_code error;
+    quillmark::mcp::BridgeRequest head;
     std::size_t used = 0;
     while (used < bytes.size() && !error && !parser.is_done()) {
+        bool const had_head = parser.is_header_done();
         auto consumed = parser.put(boost::asio::buffer(bytes.data() + used, bytes.size() - used), error);
+        if (!had_head && parser.is_header_done())
+            head = head_of(parser.get());
         if (error == http::error::need_more) {
             error = {};
             if (consumed == 0)
@@ -47,20 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         }
         used += consumed;
     }
-    if (!parser.is_done() && !error && used == bytes.size())
+    // A peer that closes before sending anything is end of stream, as the socket read reports it;
+    // the parser's own end of file is only for a message already under way.
+    if (!parser.is_done() && !error && used == bytes.size() && parser.got_some())
         parser.put_eof(error);
 
     quillmark::mcp::BridgeRequest request;
     if (parser.is_header_done() && head_end != std::string_view::npos) {
-        auto const& message = parser.get();
-        request.method = std::string(message.method_string());
-        request.target = std::string(message.target());
-        for (auto const& field : message) {
-            if (field.name() == http::field::authorization)
-                request.authorization.emplace_back(field.value());
-        }
+        request = head;
         if (parser.is_done() && !error)
-            request.body = message.body();
+            request.body = parser.get().body();
 
         // Differential: on a head beast accepts, the fallback scan agrees with it.
         auto scanned = quillmark::mcp::scan_request_head(bytes.substr(0, head_end + 4));

@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 
 #include "mcp/json_rpc.h"
-#include "mcp/text.h"
+#include "support/utf8.h"
 #include "mcp/tool_envelope.h"
 
 using Json = nlohmann::json;
@@ -22,11 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     };
     auto answer = quillmark::mcp::answer_line(line, caller);
 
-    auto request = Json::parse(quillmark::mcp::trim_white_space(line), nullptr, false);
+    auto request = Json::parse(quillmark::support::trim_white_space(line), nullptr, false);
     bool wants_answer = !request.is_discarded() && request.is_object() && request.contains("id");
     if (!answer) {
         FUZZ_CHECK(!wants_answer);
-        FUZZ_CHECK(!request.is_discarded() || quillmark::mcp::trim_white_space(line).empty());
+        FUZZ_CHECK(!request.is_discarded() || quillmark::support::trim_white_space(line).empty());
         return 0;
     }
     FUZZ_CHECK(answer->find('\n') == std::string::npos);

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     // Action, id and name arrive in JSON (the page's channel, the agent's bridge), so
     // they are UTF-8; the dialog's folder is any path.
     for (int i = 1; i <= 3; ++i) {
-        if (!is_valid_utf8(parts[i]))
+        if (!quillmark::support::is_valid_utf8(parts[i]))
             return 0;
     }
     auto path = data_folder() / projects_file_name;

@@ -60,12 +60,16 @@ BridgeRequest scan_request_head(std::string_view head)
     BridgeRequest request;
     request.body.reset();
     bool first = true;
-    while (!head.empty()) {
+    auto next_line = [&head] {
         auto end = head.find('\n');
         auto line = head.substr(0, end);
         head = end == std::string_view::npos ? std::string_view {} : head.substr(end + 1);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
+        return line;
+    };
+    while (!head.empty()) {
+        auto line = next_line();
         if (first) {
             first = false;
             auto space = line.find(' ');
@@ -79,8 +83,19 @@ BridgeRequest scan_request_head(std::string_view head)
         if (line.empty())
             break;
         auto colon = line.find(':');
-        if (colon != std::string_view::npos && is_authorization_name(line.substr(0, colon)))
-            request.authorization.emplace_back(trim_optional_white_space(line.substr(colon + 1)));
+        if (colon == std::string_view::npos || !is_authorization_name(line.substr(0, colon)))
+            continue;
+        // A folded value reads as the HTTP parser reads it: its non-empty pieces joined by one space.
+        std::string value(trim_optional_white_space(line.substr(colon + 1)));
+        while (!head.empty() && (head.front() == ' ' || head.front() == '\t')) {
+            auto piece = trim_optional_white_space(next_line());
+            if (piece.empty())
+                continue;
+            if (!value.empty())
+                value += ' ';
+            value += piece;
+        }
+        request.authorization.push_back(std::move(value));
     }
     return request;
 }

@@ -79,27 +79,40 @@ private:
         m_parser.emplace();
         m_parser->header_limit(head_limit);
         m_parser->body_limit(body_limit);
-        http::async_read(m_socket, m_buffer, *m_parser, [self = shared_from_this()](error_code error, std::size_t) {
-            if (self->m_parser->is_header_done())
-                self->respond_parsed(!error);
-            else
+        // The head is read on its own: a chunked body's trailer fields join the parser's
+        // fields, and a trailer must never supply the Authorization.
+        http::async_read_header(m_socket, m_buffer, *m_parser, [self = shared_from_this()](error_code error, std::size_t) {
+            if (!self->m_parser->is_header_done()) {
                 self->answer_unreadable(self->m_head);
+                return;
+            }
+            self->take_head();
+            if (error || self->m_parser->is_done()) {
+                self->respond_parsed(!error);
+                return;
+            }
+            http::async_read(self->m_socket, self->m_buffer, *self->m_parser, [self](error_code error, std::size_t) {
+                self->respond_parsed(!error);
+            });
         });
+    }
+
+    void take_head()
+    {
+        auto const& message = m_parser->get();
+        m_request.method = std::string(message.method_string());
+        m_request.target = std::string(message.target());
+        for (auto const& field : message) {
+            if (field.name() == http::field::authorization)
+                m_request.authorization.emplace_back(field.value());
+        }
     }
 
     void respond_parsed(bool complete)
     {
-        auto const& message = m_parser->get();
-        BridgeRequest request;
-        request.method = std::string(message.method_string());
-        request.target = std::string(message.target());
-        for (auto const& field : message) {
-            if (field.name() == http::field::authorization)
-                request.authorization.emplace_back(field.value());
-        }
         if (complete)
-            request.body = std::move(m_parser->get().body());
-        respond((*m_handler)(request));
+            m_request.body = std::move(m_parser->get().body());
+        respond((*m_handler)(m_request));
     }
 
     void answer_unreadable(std::string_view head)
@@ -153,6 +166,7 @@ private:
     std::string m_received;
     beast::flat_buffer m_buffer;
     std::string m_head;
+    BridgeRequest m_request;
     std::vector<char> m_drain;
     std::size_t m_drained { 0 };
     std::optional<http::request_parser<http::string_body>> m_parser;

@@ -204,7 +204,8 @@ TEST_F(DesktopBridge, PageReplyCases)
         { { false, { { "x", 1 } }, "画布为空" }, true, "画布为空" },
     };
     for (auto const& [reply, is_error, text] : cases) {
-        auto envelope = call("canvas_history", Json { { "action", "undo" } }, [&](Json const&) { return reply; });
+        auto const& answer = reply; // clang 14 cannot capture a structured binding
+        auto envelope = call("canvas_history", Json { { "action", "undo" } }, [&](Json const&) { return answer; });
         ASSERT_FALSE(envelope.is_error());
         EXPECT_EQ(envelope.value()["isError"], is_error);
         EXPECT_EQ(envelope.value()["content"][0]["text"], text);
