@@ -24,12 +24,15 @@ TcpListener::TcpListener(asio::io_context& context)
 {
 }
 
-Result<std::unique_ptr<TcpListener>> TcpListener::bind(asio::io_context& context, asio::ip::address const& address)
+Result<std::unique_ptr<TcpListener>> TcpListener::bind(asio::io_context& context, asio::ip::address const& address, unsigned short port)
 {
     auto listener = std::unique_ptr<TcpListener>(new TcpListener(context));
     boost::system::error_code error;
-    tcp::endpoint endpoint(address, 0);
+    tcp::endpoint endpoint(address, port);
     listener->m_acceptor.open(endpoint.protocol(), error);
+    // A service restarted on its fixed port must not wait for old connections to time out.
+    if (!error && port != 0)
+        listener->m_acceptor.set_option(asio::socket_base::reuse_address(true), error);
     if (!error)
         listener->m_acceptor.bind(endpoint, error);
     if (!error)

@@ -12,7 +12,7 @@
 
 namespace quillmark::support {
 
-// The listening socket of the host's HTTP servers: bound with a port the system picks,
+// The listening socket of the HTTP servers: bound with the given port, or one the system picks,
 // handing each connection over on a strand of its own, and backing off for a moment
 // when accepting fails (out of descriptors) instead of spinning on the error. The
 // acceptor lives on its own strand; the io_context must outlive the listener, and the
@@ -21,7 +21,7 @@ class TcpListener {
 public:
     using OnConnection = std::function<void(boost::asio::ip::tcp::socket)>;
 
-    static Result<std::unique_ptr<TcpListener>> bind(boost::asio::io_context&, boost::asio::ip::address const&);
+    static Result<std::unique_ptr<TcpListener>> bind(boost::asio::io_context&, boost::asio::ip::address const&, unsigned short port = 0);
 
     boost::asio::ip::tcp::endpoint const& endpoint() const { return m_endpoint; }
     // The listener's strand; work posted here is ordered with accepting and closing.

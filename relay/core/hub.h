@@ -1,0 +1,118 @@
+#pragma once
+
+#include "log.h"
+#include "options.h"
+#include "peer.h"
+#include "rate_limiter.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+namespace quillmark::relay {
+
+// Bytes of a chunk header: sequence (u32), index (u16), count (u16), big-endian.
+inline constexpr std::size_t chunk_header_bytes = 8;
+inline constexpr std::size_t chunk_payload_limit = 65536;
+inline constexpr std::size_t owner_text_limit = 64 * 1024;
+inline constexpr std::size_t viewer_text_limit = 4 * 1024;
+inline constexpr std::size_t comment_characters = 120;
+inline constexpr std::size_t author_characters = 40;
+inline constexpr std::size_t admission_batch_limit = 10;
+
+// The rooms and their protocol, free of sockets: the server feeds it connections
+// and messages on one thread, and it answers through the peers. It only ever
+// forwards the presenter's binary chunks and key boxes; it cannot read them.
+//
+// Owner: POST create → socket ?room=ID → `host` {token} → `ready`, `state`,
+// `request`/`left` per viewer, `refresh` after admissions, `comment` from viewers.
+// Viewer: socket ?code=CODE → `join` {publicKey} → `waiting` {viewerId, roomId,
+// hostKey} → `admitted` {keyBox} → binary chunks from the next frame start,
+// `state`, `comment`; `closed` {reason} before the relay closes it.
+class Hub {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    Hub(Options const&, Log const&);
+
+    struct HttpAnswer {
+        unsigned status;
+        nlohmann::json body;
+    };
+    HttpAnswer create_room(std::string_view body, std::string const& address, Clock::time_point now = Clock::now());
+
+    // Decided before the upgrade, so refused connections cost no WebSocket.
+    struct ConnectTarget {
+        Role role;
+        std::string room_id;
+    };
+    struct ConnectRefusal {
+        unsigned status;
+        std::string reason;
+    };
+    std::variant<ConnectTarget, ConnectRefusal> check_connect(std::string_view room, std::string_view code, std::string const& address);
+
+    void on_open(std::shared_ptr<Peer> const&);
+    void on_text(std::shared_ptr<Peer> const&, std::string_view text);
+    void on_binary(Peer&, std::shared_ptr<std::string const> bytes);
+    void on_closed(Peer&);
+    // A peer that fell too far behind; it is gone already.
+    void on_dropped_slow(Peer&);
+
+    // Ends expired rooms; call about once a second.
+    void sweep(Clock::time_point now = Clock::now());
+    // Ends every room (shutdown).
+    void end_all();
+
+    std::size_t room_count() const { return m_rooms.size(); }
+
+private:
+    struct Viewer {
+        std::shared_ptr<Peer> peer;
+        bool joined { false };
+        bool admitted { false };
+        // Chunks go out from the first chunk of a frame on, never mid-frame.
+        bool in_frame { false };
+    };
+    struct Room {
+        std::string id;
+        std::string owner_token;
+        std::string code;
+        std::string owner_key;
+        std::size_t max_viewers;
+        Clock::time_point created;
+        std::shared_ptr<Peer> owner;
+        bool owner_ready { false };
+        bool paused { false };
+        bool free_view { false };
+        bool locked { false };
+        std::map<std::string, Viewer> viewers;
+        std::size_t admitted_count { 0 };
+    };
+
+    Room* room_of(Peer const&);
+    void on_owner_text(Room&, std::shared_ptr<Peer> const&, nlohmann::json const&, std::string const& type);
+    void on_viewer_text(Room&, Peer&, nlohmann::json const&, std::string const& type);
+    void accept_batch(Room&, nlohmann::json const& entries);
+    void relay_comment(Room&, std::string text, std::string author, bool danmaku, bool from_host);
+    void broadcast_state(Room&);
+    void remove_viewer(Room&, std::string const& viewer_id, bool tell_owner);
+    void end_room(std::string const& room_id, std::string_view reason);
+    void refuse(Peer&, std::string_view reason, std::uint16_t code = close_policy);
+
+    Options m_options;
+    Log m_log;
+    RateLimiter m_joins;
+    RateLimiter m_creations;
+    RateLimiter m_comments;
+    std::unordered_map<std::string, Room> m_rooms;
+    std::unordered_map<std::string, std::string> m_room_by_code;
+};
+
+} // namespace quillmark::relay
