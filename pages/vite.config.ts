@@ -8,6 +8,9 @@ const root = resolve(import.meta.dirname);
 export default defineConfig({
   root,
   base: './',
+  define: {
+    __QUILLMARK_RELAY_ORIGIN__: JSON.stringify(`https://${process.env.QUILLMARK_RELAY_HOST || 'relay.quillmark.app'}`),
+  },
   build: {
     outDir: resolve(root, 'dist'),
     emptyOutDir: true,

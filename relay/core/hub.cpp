@@ -351,7 +351,8 @@ void Hub::relay_comment(Room& room, std::string text, std::string author, bool d
     if (auto name = comment_text(author, author_characters); !name.empty())
         fields["author"] = name;
     auto text_message = message("comment", fields);
-    if (!from_host && room.owner && room.owner_ready)
+    // The presenter's own reply comes back too, so it is listed like every other comment.
+    if (room.owner && room.owner_ready)
         room.owner->send_text(text_message);
     for (auto& [id, viewer] : room.viewers) {
         if (viewer.admitted)

@@ -124,7 +124,8 @@ export class PresentPopover {
 
   renderHelp(): void {
     const chosen = this.chosenOutput;
-    this.q('target-help').textContent = chosen === 'lan' ? t('present.lanUnlimited') : t('present.localHelp');
+    this.q('target-help').textContent = chosen === 'lan' ? t('present.lanUnlimited')
+      : chosen === 'public' ? t('present.publicHelp', { max: 80 }) : t('present.localHelp');
   }
 
   /** The copy button shows a tick for a moment after the link went to the clipboard. */

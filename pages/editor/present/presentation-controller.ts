@@ -9,6 +9,7 @@ import { engineSceneSource } from './engine-scene-source';
 import type { PresentPopover } from './present-popover';
 import type { PresenterOverlay } from './presenter-overlay';
 import { buildMinutes, exportStamp, type OutlineObject } from './minutes';
+import type { IncomingComment, PublicShowClient, PublicShowState } from './public/public-show-client';
 import { PresentationRecorder, formatDuration } from './recorder';
 import { AudienceSceneBuilder } from './scene-builder';
 import { ScenePublisher } from './scene-publisher';
@@ -43,7 +44,18 @@ export interface ControllerParts {
   report(error: unknown): void;
   /** Lets the browser download a file the page made (the minutes). */
   download(name: string, blob: Blob): void;
+  /** Makes the public relay client; without it the public mode is not offered. */
+  createPublicShow?(events: PublicShowEvents): PublicShowClient;
 }
+
+export interface PublicShowEvents {
+  onState(state: PublicShowState): void;
+  onComment(comment: IncomingComment): void;
+  onDisconnected(): void;
+}
+
+const PUBLIC_MAX_VIEWERS = 80;
+const PUBLIC_RECORD_MS = 900;
 
 const VIEWER_POLL_MS = 1500;
 
@@ -70,6 +82,9 @@ export class PresentationController {
   private readonly offs: (() => void)[] = [];
   /** The public room's way to send the presenter's reply; set while a public show runs. */
   publicReply: ((text: string) => void) | null = null;
+  private publicShow: PublicShowClient | null = null;
+  private publicRecordTimer: ReturnType<typeof setInterval> | null = null;
+  private publicChanged = false;
 
   constructor(private readonly parts: ControllerParts) {
     const { host, engine } = parts;
@@ -116,12 +131,17 @@ export class PresentationController {
     this.session = null;
     this.publisher?.stop();
     if (this.viewerTimer !== null) clearInterval(this.viewerTimer);
-    this.parts.host.call('stop_show').catch(() => {});
+    if (this.publicShow) this.stopPublic();
+    else this.parts.host.call('stop_show').catch(() => {});
   }
 
   /** The overlay drew a frame, or the canvas changed: the audience should see it. */
   markChanged(): void {
     this.publisher?.markChanged();
+    if (this.publicShow) {
+      this.publicChanged = true;
+      this.publicShow.notifyChanged();
+    }
   }
 
   // ---- the popover ------------------------------------------------------------------
@@ -146,13 +166,16 @@ export class PresentationController {
       this.parts.report(error);
     }
     const screen = this.displays.map((display, index) => ({ value: String(index), label: `${display.name} · ${t('ui.fullscreen')}` }));
-    this.parts.popover.setOutputs([{ value: 'local', label: t('present.local') }, ...screen, { value: 'lan', label: t('present.lan') }]);
+    const outputs = [{ value: 'local', label: t('present.local') }, ...screen, { value: 'lan', label: t('present.lan') }];
+    if (this.parts.createPublicShow) outputs.push({ value: 'public', label: t('present.public') });
+    this.parts.popover.setOutputs(outputs);
   }
 
   /** The popover's start button. */
   startFromPopover(): Promise<PresentationStatus> {
     const choice = this.parts.popover.chosenOutput ?? 'local';
     if (choice === 'lan') return this.start('lan');
+    if (choice === 'public') return this.start('public');
     if (/^\d+$/.test(choice)) return this.start('screen', Number(choice));
     return this.start('local');
   }
@@ -166,7 +189,7 @@ export class PresentationController {
 
   async start(mode: PresentMode, display?: number | null): Promise<PresentationStatus> {
     if (this.session) return this.status;
-    if (mode === 'public') throw new Error(t('present.connectFailed'));
+    if (mode === 'public') return this.startPublic();
     const info = (await this.parts.host.call('start_show', {
       network: mode === 'lan', screen: mode === 'screen' ? (display ?? 0) : null,
     })) as ShowInfo;
@@ -210,6 +233,7 @@ export class PresentationController {
     this.paused = paused;
     this.pauseGeneration += 1;
     this.renderButtons();
+    this.publicShow?.setPaused(paused);
     if (!paused && this.baselineOwed) {
       this.baselineOwed = false;
       this.publisher?.requestBaseline();
@@ -236,10 +260,14 @@ export class PresentationController {
     if (this.viewerTimer !== null) clearInterval(this.viewerTimer);
     this.viewerTimer = null;
     let failure: unknown = null;
-    try {
-      await this.parts.host.call('stop_show');
-    } catch (error) {
-      failure = error;
+    if (this.publicShow) {
+      this.stopPublic();
+    } else {
+      try {
+        await this.parts.host.call('stop_show');
+      } catch (error) {
+        failure = error;
+      }
     }
     this.parts.overlay.setMode('off');
     this.parts.comments.clear();
@@ -261,6 +289,96 @@ export class PresentationController {
     }
     if (failure) this.parts.report(failure);
     return this.status;
+  }
+
+  // ---- the public room -----------------------------------------------------------------
+
+  private async startPublic(): Promise<PresentationStatus> {
+    const create = this.parts.createPublicShow;
+    if (!create) throw new Error(t('present.connectFailed'));
+    let session: ShowInfo | null = null;
+    const client = create({
+      onState: (state) => {
+        if (this.publicShow !== client) return;
+        this.parts.popover.element('live-status').textContent = t('present.roomStatus', { viewers: state.viewers, max: state.maxViewers, code: state.code ?? '' });
+      },
+      onComment: (comment) => {
+        if (this.publicShow === client) this.receiveComment(comment);
+      },
+      onDisconnected: () => {
+        if (this.publicShow !== client || this.session !== session) return;
+        this.parts.report(new Error(t('present.disconnected')));
+        void this.stop();
+      },
+    });
+    this.publicShow = client;
+    let state: PublicShowState;
+    try {
+      state = await client.start(PUBLIC_MAX_VIEWERS);
+    } catch (error) {
+      if (this.publicShow === client) this.publicShow = null;
+      throw error;
+    }
+    if (this.publicShow !== client || this.session) {
+      client.stop();
+      return this.status;
+    }
+    session = { id: 'public', invitation: state.invitation, maxViewers: state.maxViewers, commentsEnabled: true };
+    this.session = session;
+    this.mode = 'public';
+    this.paused = false;
+    this.publicReply = (text) => client.sendComment(text);
+    this.parts.comments.clear();
+    this.recorder.start(`Quillmark · ${t('present.public')}`, 'public');
+    this.recorder.recordFrame(() => this.parts.engine.audienceFrame());
+    this.publicChanged = false;
+    this.publicRecordTimer = setInterval(() => {
+      if (this.paused || !this.publicChanged) return;
+      this.publicChanged = false;
+      if (this.gesture) this.snapshotOwed = true;
+      else this.takeSnapshot();
+    }, PUBLIC_RECORD_MS);
+
+    const { popover } = this.parts;
+    popover.show('live');
+    popover.element('presenter-tools').hidden = false;
+    popover.element('comment-panel').hidden = false;
+    this.renderPublicControls(client);
+    for (const id of ['invite', 'copy-invite', 'qr']) popover.element(id).hidden = false;
+    popover.element<HTMLInputElement>('invite').value = state.invitation ?? '';
+    QRCode.toCanvas(popover.element<HTMLCanvasElement>('qr'), state.invitation ?? '', { width: 168, margin: 2 }).catch(() => {});
+    popover.element('live-status').textContent = t('present.roomStatus', { viewers: state.viewers, max: state.maxViewers, code: state.code ?? '' });
+    this.renderButtons();
+    return this.status;
+  }
+
+  private renderPublicControls(client: PublicShowClient): void {
+    const panel = this.parts.popover.element('public-controls');
+    const toggle = (id: string, label: string, apply: (value: boolean) => void) => {
+      const row = document.createElement('label');
+      row.className = 'panel-row';
+      const input = document.createElement('input');
+      input.type = 'checkbox';
+      input.id = id;
+      input.addEventListener('change', () => apply(input.checked));
+      const text = document.createElement('span');
+      text.textContent = t(label);
+      row.append(input, text);
+      return row;
+    };
+    panel.replaceChildren(
+      toggle('public-free-view', 'present.freeView', (value) => client.setFreeView(value)),
+      toggle('public-lock', 'present.lockRoom', (value) => client.setLocked(value)),
+    );
+    panel.hidden = false;
+  }
+
+  private stopPublic(): void {
+    this.publicShow?.stop();
+    this.publicShow = null;
+    this.publicReply = null;
+    if (this.publicRecordTimer !== null) clearInterval(this.publicRecordTimer);
+    this.publicRecordTimer = null;
   }
 
   // ---- comments, the invitation and the archive --------------------------------------
@@ -388,7 +506,10 @@ export class PresentationController {
   retranslate(): void {
     this.renderButtons();
     this.parts.popover.translate();
-    if (this.session) {
+    if (this.publicShow && this.session) {
+      const state = this.publicShow.state;
+      this.parts.popover.element('live-status').textContent = t('present.roomStatus', { viewers: state.viewers, max: state.maxViewers, code: state.code ?? '' });
+    } else if (this.session) {
       this.parts.popover.element('live-status').textContent = t(this.session.invitation ? 'present.scan' : 'present.localReady');
     }
   }

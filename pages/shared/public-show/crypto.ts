@@ -70,7 +70,7 @@ export async function seal(key: CryptoKey, plain: Uint8Array, additionalData: st
 export async function unseal(key: CryptoKey, sealed: Uint8Array, additionalData: string): Promise<Uint8Array> {
   if (sealed.length < IV_BYTES + 16) throw new Error('Truncated ciphertext');
   return new Uint8Array(await crypto.subtle.decrypt(
-    { name: 'AES-GCM', iv: sealed.subarray(0, IV_BYTES), additionalData: encoder.encode(additionalData), tagLength: 128 },
+    { name: 'AES-GCM', iv: sealed.subarray(0, IV_BYTES) as BufferSource, additionalData: encoder.encode(additionalData), tagLength: 128 },
     key, sealed.subarray(IV_BYTES) as BufferSource,
   ));
 }

@@ -38,7 +38,7 @@ async function through(stream: CompressionStream | DecompressionStream, bytes: U
 /** The packet of one frame's JSON; gzip only when allowed and it saves at least 10 % (and 64 bytes). */
 export async function packFrame(json: string, gzipAllowed: boolean): Promise<Uint8Array> {
   const plain = new TextEncoder().encode(json);
-  let body = plain;
+  let body: Uint8Array = plain;
   let flag = 0;
   if (gzipAllowed && plain.length >= GZIP_THRESHOLD && typeof CompressionStream === 'function') {
     const compressed = await through(new CompressionStream('gzip'), plain, COMPRESSED_LIMIT).catch(() => null);

@@ -173,9 +173,12 @@ TEST_F(RelayTest, RelaysARoomFromCreationToEnd)
     EXPECT_TRUE((*comment)["ts"].is_number_integer());
     EXPECT_TRUE(viewer->read_type("comment"));
     owner->send_text({ { "type", "comment" }, { "text", "welcome" }, { "author", "Host" }, { "danmaku", true } });
-    comment = viewer->read_type("comment");
-    ASSERT_TRUE(comment);
-    EXPECT_EQ((*comment)["fromHost"], true);
+    for (auto* receiver : { viewer.get(), owner.get() }) {
+        comment = receiver->read_type("comment");
+        ASSERT_TRUE(comment);
+        EXPECT_EQ((*comment)["text"], "welcome");
+        EXPECT_EQ((*comment)["fromHost"], true);
+    }
 
     owner->send_text({ { "type", "pause" }, { "value", true } });
     state = viewer->read_type("state");
