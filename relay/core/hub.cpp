@@ -77,6 +77,7 @@ Hub::Hub(Options const& options, Log const& log)
     , m_joins(options.join_burst, options.join_rate)
     , m_creations(options.create_burst, options.create_rate)
     , m_comments(5, 1)
+    , m_resyncs(2, 0.5)
 {
 }
 
@@ -331,6 +332,13 @@ void Hub::on_viewer_text(Room& room, Peer& peer, json const& value, std::string 
         relay_comment(room, *text, string_field(value, "author").value_or(""), bool_field(value, "danmaku").value_or(true), false);
         return;
     }
+    if (type == "resync" && viewer.admitted) {
+        // A viewer that lost a frame needs a whole scene; several at once share one.
+        if (room.owner && m_resyncs.allow(room.id + "/" + peer.viewer_id))
+            room.owner->send_text(message("refresh"));
+        viewer.in_frame = false;
+        return;
+    }
     m_log.warn("protocol_error", { { "room", room.id }, { "role", "viewer" }, { "admitted", viewer.admitted }, { "type", type.substr(0, 32) } });
     remove_viewer(room, peer.viewer_id, true);
     refuse(peer, viewer.admitted || type != "comment" ? "protocol" : "notAdmitted");
@@ -477,6 +485,7 @@ void Hub::sweep(Clock::time_point now)
     m_joins.forget_idle(now);
     m_creations.forget_idle(now);
     m_comments.forget_idle(now);
+    m_resyncs.forget_idle(now);
 }
 
 void Hub::end_all()

@@ -34,7 +34,9 @@ inline constexpr std::size_t admission_batch_limit = 10;
 // `request`/`left` per viewer, `refresh` after admissions, `comment` from viewers.
 // Viewer: socket ?code=CODE → `join` {publicKey} → `waiting` {viewerId, roomId,
 // hostKey} → `admitted` {keyBox} → binary chunks from the next frame start,
-// `state`, `comment`; `closed` {reason} before the relay closes it.
+// `state`, `comment`; `closed` {reason} before the relay closes it. An admitted
+// viewer may send `comment` and `resync` (it lost a frame: the owner is asked to
+// `refresh`).
 class Hub {
 public:
     using Clock = std::chrono::steady_clock;
@@ -111,6 +113,7 @@ private:
     RateLimiter m_joins;
     RateLimiter m_creations;
     RateLimiter m_comments;
+    RateLimiter m_resyncs;
     std::unordered_map<std::string, Room> m_rooms;
     std::unordered_map<std::string, std::string> m_room_by_code;
 };

@@ -180,6 +180,10 @@ TEST_F(RelayTest, RelaysARoomFromCreationToEnd)
         EXPECT_EQ((*comment)["fromHost"], true);
     }
 
+    // A viewer that lost a frame asks for a whole scene through the owner.
+    viewer->send_text({ { "type", "resync" } });
+    EXPECT_TRUE(owner->read_type("refresh")) << log();
+
     owner->send_text({ { "type", "pause" }, { "value", true } });
     state = viewer->read_type("state");
     ASSERT_TRUE(state);
