@@ -143,11 +143,11 @@ describe('PresentationController', () => {
     expect(host.callsOf('stop_show')).toHaveLength(1);
   });
 
-  it('lists the audience window, each display in full screen and the local network', async () => {
+  it('lists the audience window, each display in full screen, the local network and the public room', async () => {
     const { controller } = await booted();
     await controller.togglePopover();
     const labels = [...document.querySelectorAll('#target label')].map((l) => [l.querySelector('input')!.value, l.textContent]);
-    expect(labels).toEqual([['local', 'Audience window'], ['0', 'Desk · Full screen'], ['1', 'Beamer · Full screen'], ['lan', 'Local network']]);
+    expect(labels).toEqual([['local', 'Audience window'], ['0', 'Desk · Full screen'], ['1', 'Beamer · Full screen'], ['lan', 'Local network'], ['public', 'Public presentation']]);
   });
 
   describe('comments', () => {
