@@ -114,12 +114,12 @@ test('a show on the second display: live strokes, a light move, laser, spotlight
     await app.activate(await editorTitle(app));
     await calibrate(app);
 
-    // The popover lists the audience window, each display and the local network.
+    // The popover lists the audience window, each display, the local network and the public room.
     await click(app, '.present-button');
-    await app.waitFor(() => app.execute('return !document.querySelector("#show-dialog").hidden && document.querySelectorAll("#target input").length === 4'),
+    await app.waitFor(() => app.execute('return !document.querySelector("#show-dialog").hidden && document.querySelectorAll("#target input").length === 5'),
       { what: 'the popover with its outputs' });
     const outputs = await app.execute('return [...document.querySelectorAll("#target label")].map((l) => [l.querySelector("input").value, l.textContent])');
-    assert.deepEqual(outputs, [['local', 'Audience window'], ['0', 'Desk · Full screen'], ['1', 'Beamer · Full screen'], ['lan', 'Local network']]);
+    assert.deepEqual(outputs, [['local', 'Audience window'], ['0', 'Desk · Full screen'], ['1', 'Beamer · Full screen'], ['lan', 'Local network'], ['public', 'Public presentation']]);
     await app.screenshot('presenting-0-popover');
     await click(app, '#target input[value="1"]');
     await click(app, '#setup [data-action="start"]');
