@@ -1,6 +1,7 @@
 import { defineConfig } from 'vitest/config';
 import { playwright } from '@vitest/browser-playwright';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { resolve } from 'node:path';
 import type { BrowserCommand } from 'vitest/node';
 
 /** For browser tests: renders SVG text with Debian's rsvg-convert at a pixel size; answers base64 PNG. */
@@ -11,6 +12,37 @@ const rsvgConvert: BrowserCommand<[svg: string, width: number, height: number]> 
   if (run.status !== 0) throw new Error(`rsvg-convert failed: ${run.stderr.toString().trim()}`);
   return run.stdout.toString('base64');
 };
+
+/** For the public show tests: the real relay service on loopback, built with the host. Answers its port. */
+const relays = new Map<number, { child: ChildProcess; log: string[] }>();
+const startRelay: BrowserCommand<[options?: string[]]> = (_context, options = []) => new Promise<number>((done, fail) => {
+  const binary = resolve(import.meta.dirname, '../build/relay/quillmark-relay');
+  const child = spawn(binary, ['--bind', '127.0.0.1', '--port', '0', ...options], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const log: string[] = [];
+  let pending = '';
+  child.on('error', fail);
+  child.stderr!.setEncoding('utf8').on('data', (text: string) => {
+    pending += text;
+    const lines = pending.split('\n');
+    pending = lines.pop()!;
+    for (const line of lines) {
+      log.push(line);
+      const port = /"event":"listening".*"port":(\d+)/.exec(line)?.[1];
+      if (port) {
+        relays.set(Number(port), { child, log });
+        done(Number(port));
+      }
+    }
+  });
+});
+/** Stops the relay on `port`; answers its log lines. */
+const stopRelay: BrowserCommand<[port: number]> = (_context, port) => new Promise<string[]>((done) => {
+  const relay = relays.get(port);
+  if (!relay) return done([]);
+  relays.delete(port);
+  relay.child.on('exit', () => done(relay.log));
+  relay.child.kill('SIGTERM');
+});
 
 // Logic runs in Node; anything that needs a canvas or the DOM runs in
 // Debian's Chromium (never a downloaded browser).
@@ -50,7 +82,7 @@ export default defineConfig({
             instances: [{ browser: 'chromium' }],
             // A desktop window, not the default phone-sized frame: the dock is wider than 414 pixels.
             viewport: { width: 1280, height: 800 },
-            commands: { rsvgConvert },
+            commands: { rsvgConvert, startRelay, stopRelay },
           },
         },
       },

@@ -443,7 +443,7 @@ void Hub::broadcast_state(Room& room)
     auto state = message("state", {
         { "viewers", room.admitted_count },
         { "maxViewers", room.max_viewers },
-        { "gzip", true },
+        { "gzip", m_options.gzip },
         { "paused", room.paused },
         { "freeView", room.free_view },
         { "locked", room.locked },

@@ -40,6 +40,7 @@ std::string help_text()
            "  --room-idle SECONDS     forget rooms whose presenter never connects (default 120)\n"
            "  --room-lifetime SECONDS longest life of any room (default 86400)\n"
            "  --trust-forwarded       take the client address from X-Forwarded-For (behind a proxy)\n"
+           "  --no-gzip               tell presenters to send frames uncompressed\n"
            "  --help                  print this text\n"
            "  --version               print the version\n"
            "\n"
@@ -102,6 +103,10 @@ Result<ParsedOptions> parse_options(std::vector<std::string> const& arguments)
         }
         if (argument == "--version") {
             parsed.show_version = true;
+            continue;
+        }
+        if (argument == "--no-gzip") {
+            options.gzip = false;
             continue;
         }
         if (argument == "--trust-forwarded") {

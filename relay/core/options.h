@@ -34,6 +34,8 @@ struct Options {
     std::chrono::seconds room_lifetime { 24 * 3600 };
     // Trust the last X-Forwarded-For hop as the client's address (behind a proxy).
     bool trust_forwarded { false };
+    // Whether presenters may gzip frames (viewer pages decompress with DecompressionStream).
+    bool gzip { true };
 };
 
 struct ParsedOptions {
