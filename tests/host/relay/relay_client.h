@@ -106,34 +106,31 @@ public:
         return result;
     }
 
-    // Skips messages until one of the given type arrives.
-    std::optional<nlohmann::json> read_type(std::string const& type, std::chrono::milliseconds timeout = 3s)
+    // Skips messages until one matches; nothing when the time ran out or the socket closed.
+    template<typename Match>
+    std::optional<Message> read_until(Match matches, std::chrono::milliseconds timeout)
     {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             auto message = read(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
             if (!message)
                 return std::nullopt;
-            if (message->binary)
-                continue;
-            auto value = message->json();
-            if (value.value("type", "") == type)
-                return value;
+            if (matches(*message))
+                return message;
         }
         return std::nullopt;
     }
 
+    std::optional<nlohmann::json> read_type(std::string const& type, std::chrono::milliseconds timeout = 3s)
+    {
+        auto message = read_until([&](Message const& m) { return !m.binary && m.json().value("type", "") == type; }, timeout);
+        return message ? std::optional(message->json()) : std::nullopt;
+    }
+
     std::optional<std::string> read_binary(std::chrono::milliseconds timeout = 3s)
     {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            auto message = read(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
-            if (!message)
-                return std::nullopt;
-            if (message->binary)
-                return message->bytes;
-        }
-        return std::nullopt;
+        auto message = read_until([](Message const& m) { return m.binary; }, timeout);
+        return message ? std::optional(message->bytes) : std::nullopt;
     }
 
     // Reads until the relay closes the socket; true when it did within the time.
