@@ -157,9 +157,13 @@ function connect(): void {
     const frame = assembler.add(event.data as ArrayBuffer);
     if (frame) frames = frames.then(() => openFrame(frame.sequence, frame.sealed));
   };
+  let opened = false;
+  socket.addEventListener('open', () => { opened = true; });
   socket.onclose = () => {
     bar.hidden = true;
-    if (message.dataset.tone !== 'error') say(REASONS.protocol, 'error');
+    // Refused before opening: the room is unknown, or this address joined too often.
+    if (!opened) say('This presentation could not be reached: the link may be wrong or the presentation over. Try again in a moment.', 'error');
+    else if (message.dataset.tone !== 'error') say(REASONS.protocol, 'error');
   };
 }
 
