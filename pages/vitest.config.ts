@@ -47,6 +47,8 @@ const stopRelay: BrowserCommand<[port: number]> = (_context, port) => new Promis
 // Logic runs in Node; anything that needs a canvas or the DOM runs in
 // Debian's Chromium (never a downloaded browser).
 export default defineConfig({
+  // The relay's viewer page as `npm run build` leaves it, for the public show test.
+  define: { __LIVE_PAGE__: JSON.stringify(resolve(import.meta.dirname, 'dist-live')) },
   test: {
     setupFiles: ['./test-setup.ts'],
     projects: [

@@ -16,6 +16,8 @@ declare module 'vitest/browser' {
 }
 
 const MARKER = 'SCENE-MARKER-5e1f';
+declare const __LIVE_PAGE__: string;
+const LIVE_PAGE = __LIVE_PAGE__;
 const id = (n: number) => `00000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 
 /** A viewer as the live page is one: joins, pairs, opens frames and applies them. */
@@ -163,6 +165,26 @@ describe('PublicShowClient with the relay service', () => {
     expect(log.join('\n')).toContain('"event":"room_created"');
     expect(log.join('\n')).not.toContain(MARKER);
   });
+
+  it('is joined by the viewer page the relay serves at the room link', async () => {
+    port = await commands.startRelay(['--web-root', LIVE_PAGE]);
+    let viewers = 0;
+    client = new PublicShowClient({
+      baseAddress: `http://127.0.0.1:${port}`,
+      snapshot: async () => ({ objects: {}, order: [], background: 'grid', preview: '', viewport: { x: 0, y: 0, zoom: 1, width: 800, height: 600 } }),
+      onState: (state) => { viewers = state.viewers; },
+      onComment: () => {}, onDisconnected: () => {},
+    });
+    const { invitation } = await client.start();
+    // A window of its own: the page refuses to be framed.
+    const page = window.open(invitation!, '_blank');
+    expect(page).not.toBeNull();
+    try {
+      await until(() => viewers === 1, 'the page admitted', 20_000);
+    } finally {
+      page!.close();
+    }
+  }, 30_000);
 
   it('fails to start with the status when the relay refuses the room', async () => {
     port = await commands.startRelay();
