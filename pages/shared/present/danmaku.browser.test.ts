@@ -1,5 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import fc from 'fast-check';
 import { DanmakuStage } from './danmaku';
+
+// Texts built from markup's own characters, so the property meets tags, entities and scripts.
+const markupText = fc.string({ unit: fc.constantFrom('<', '>', '&', '"', "'", '/', '=', ' ', ';', '#', 'a', 'b', 'i', 'm', 'g', 's', 'c', 'r', 'p', 't', 'x', '中'), maxLength: 40 });
 
 describe('DanmakuStage', () => {
   it('the viewer’s six lanes: the seventh comment flies in the first lane again, as text, and leaves when its flight ends', async () => {
@@ -21,6 +25,19 @@ describe('DanmakuStage', () => {
     stage.clear();
     expect(element.children).toHaveLength(0);
     expect(stage.fly({ author: 'a', text: 'b' }).style.top).toBe('6px');
+    element.remove();
+  });
+
+  it('any author and text fly as exactly that text, never as markup', () => {
+    const element = document.createElement('div');
+    document.body.append(element);
+    const stage = new DanmakuStage(element, { lanes: 5, laneHeight: 30, top: 0, durationMs: 50, itemClass: 'danmaku-item' });
+    fc.assert(fc.property(markupText, markupText, (author, text) => {
+      const item = stage.fly({ author, text });
+      expect(item.textContent).toBe(`${author}: ${text}`);
+      expect(item.querySelector('*')).toBeNull();
+      stage.clear();
+    }), { numRuns: 300 });
     element.remove();
   });
 });
