@@ -340,8 +340,10 @@ void Hub::on_viewer_text(Room& room, Peer& peer, json const& value, std::string 
         return;
     }
     m_log.warn("protocol_error", { { "room", room.id }, { "role", "viewer" }, { "admitted", viewer.admitted }, { "type", type.substr(0, 32) } });
+    // Removing the viewer frees its record: decide the reason first.
+    auto const reason = viewer.admitted || type != "comment" ? "protocol" : "notAdmitted";
     remove_viewer(room, peer.viewer_id, true);
-    refuse(peer, viewer.admitted || type != "comment" ? "protocol" : "notAdmitted");
+    refuse(peer, reason);
 }
 
 void Hub::relay_comment(Room& room, std::string text, std::string author, bool danmaku, bool from_host)

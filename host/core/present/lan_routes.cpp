@@ -86,6 +86,10 @@ RouteOutcome LanRoutes::route(LanRequest const& request, BodyState body_state)
     auto host = request.find(http::field::host);
     if (host == request.end() || host->value() != m_host_string || !m_show->is_running())
         return refused();
+    // A transfer coding other than chunked leaves the body's end unknown: nothing after
+    // such a head can be trusted to be this request's.
+    if (request.find(http::field::transfer_encoding) != request.end() && !request.chunked())
+        return bad_request();
 
     std::string_view target = view(request.target());
     auto question = target.find('?');
