@@ -1,44 +1,16 @@
 #include "page_scheme.h"
 
 #include "app/config.h"
+#include "support/content_type.h"
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
-
-#include <array>
-#include <utility>
 
 namespace quillmark::shell {
 
 namespace {
 
 constexpr char resource_prefix[] = "/app/quillmark/pages/";
-
-char const* content_type_for(std::string const& path)
-{
-    static constexpr std::array<std::pair<char const*, char const*>, 14> types { {
-        { ".html", "text/html; charset=utf-8" },
-        { ".js", "text/javascript; charset=utf-8" },
-        { ".mjs", "text/javascript; charset=utf-8" },
-        { ".css", "text/css; charset=utf-8" },
-        { ".json", "application/json" },
-        { ".svg", "image/svg+xml" },
-        { ".png", "image/png" },
-        { ".jpg", "image/jpeg" },
-        { ".webp", "image/webp" },
-        { ".ico", "image/x-icon" },
-        { ".woff2", "font/woff2" },
-        { ".wasm", "application/wasm" },
-        { ".quillmark", "application/json" },
-        { ".txt", "text/plain; charset=utf-8" },
-    } };
-    for (auto const& [extension, type] : types) {
-        std::string_view ext(extension);
-        if (path.size() >= ext.size() && path.compare(path.size() - ext.size(), ext.size(), ext) == 0)
-            return type;
-    }
-    return "application/octet-stream";
-}
 
 GBytes* lookup(std::string const& path)
 {
@@ -66,7 +38,7 @@ void serve(WebKitURISchemeRequest* request, gpointer)
     gsize size = g_bytes_get_size(bytes);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-    webkit_uri_scheme_response_set_content_type(response, content_type_for(path));
+    webkit_uri_scheme_response_set_content_type(response, support::content_type_for(path));
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Security-Policy", app::content_security_policy().c_str());
@@ -95,7 +67,7 @@ std::optional<PageAsset> find_page_asset(std::string const& path)
         return std::nullopt;
     gsize size = 0;
     auto const* data = static_cast<char const*>(g_bytes_get_data(bytes, &size));
-    PageAsset asset { std::string(data, size), content_type_for(path) };
+    PageAsset asset { std::string(data, size), support::content_type_for(path) };
     g_bytes_unref(bytes);
     return asset;
 }

@@ -2,6 +2,7 @@
 
 #include "socket_peer.h"
 
+#include "support/content_type.h"
 #include "support/utf8.h"
 
 #include <boost/asio/dispatch.hpp>
@@ -65,28 +66,6 @@ std::string query_value(std::string_view query, std::string_view name)
         query.remove_prefix(end + 1);
     }
     return {};
-}
-
-std::string_view content_type_for(fs::path const& path)
-{
-    auto extension = path.extension().string();
-    if (extension == ".html")
-        return "text/html; charset=utf-8";
-    if (extension == ".js" || extension == ".mjs")
-        return "text/javascript; charset=utf-8";
-    if (extension == ".css")
-        return "text/css; charset=utf-8";
-    if (extension == ".svg")
-        return "image/svg+xml";
-    if (extension == ".png")
-        return "image/png";
-    if (extension == ".webp")
-        return "image/webp";
-    if (extension == ".woff2")
-        return "font/woff2";
-    if (extension == ".json")
-        return "application/json";
-    return "application/octet-stream";
 }
 
 // A file under the web root, or nothing: no way out through "..", links or odd names.
@@ -203,7 +182,7 @@ private:
                 std::ostringstream contents;
                 contents << in.rdbuf();
                 m_page = true;
-                answer(200, content_type_for(*file), contents.str(), request.method() == http::verb::head);
+                answer(200, support::content_type_for(file->string()), contents.str(), request.method() == http::verb::head);
                 return;
             }
         }
