@@ -127,6 +127,13 @@ describe('reading mutated documents', () => {
     }), { numRuns: 300 });
   }, 300_000);
 
+  it('a text whose styles are neither a list nor a map loads without them and saves', async () => {
+    const doc = baseDocument();
+    ((doc.json as { objects: { [key: string]: Json }[] }).objects[1]).styles = '&';
+    await engine.replaceDocument(doc);
+    expect(() => engine.documentSnapshot()).not.toThrow();
+  });
+
   it('loads into the editor or leaves the open drawing exactly as it was', async () => {
     await engine.replaceDocument(baseDocument());
     await fc.assert(fc.asyncProperty(fc.array(mutation, { minLength: 1, maxLength: 4 }), async (mutations) => {

@@ -349,7 +349,10 @@ export function installTextLayout(): void {
   const fromObject = FabricText.fromObject as unknown as Reviver;
   (FabricText as unknown as { fromObject: Reviver }).fromObject = function reviveText(this: typeof FabricText, record) {
     const { styles } = record;
-    return fromObject.call(this, Array.isArray(styles) && styles.length === 0 ? { ...record, styles: {} } : record);
+    // A list or a map is a style list; anything else (a string, a number) carries no
+    // styles, and kept as it is it would make every later save throw.
+    const none = Array.isArray(styles) ? styles.length === 0 : typeof styles !== 'object' || styles === null;
+    return fromObject.call(this, none ? { ...record, styles: {} } : record);
   };
 
   const renderCommon = text._renderTextCommon;
