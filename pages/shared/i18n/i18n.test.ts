@@ -17,9 +17,11 @@ describe('translation tables', () => {
     expect(Object.keys(TABLES).sort()).toEqual([...LANGUAGE_CODES].sort());
   });
 
-  it('list 480 distinct keys in 30 families', () => {
-    expect(new Set(TRANSLATION_KEYS).size).toBe(480);
-    expect(new Set(TRANSLATION_KEYS.map((key) => key.split('.')[0])).size).toBe(30);
+  // No fixed count: features add keys; what must hold is that none is listed twice
+  // and each names its family.
+  it('list distinct keys, each as family.name', () => {
+    expect(new Set(TRANSLATION_KEYS).size).toBe(TRANSLATION_KEYS.length);
+    expect(TRANSLATION_KEYS.filter((key) => !/^[a-zA-Z]+\.[\w.-]+$/.test(key))).toEqual([]);
   });
 
   it.each(LANGUAGE_CODES)('%s holds exactly the listed keys, each with text', (code) => {
