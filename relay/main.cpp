@@ -1,6 +1,7 @@
 #include "core/relay_server.h"
 
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 #include <iostream>
 
@@ -35,7 +36,13 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    auto server = RelayServer::start(parsed->options, log);
+    // Without its broker an instance cannot keep shared rooms in step: it stops, and
+    // whatever supervises it starts it again.
+    static volatile std::sig_atomic_t broker_lost = 0;
+    auto server = RelayServer::start(parsed->options, log, [] {
+        broker_lost = 1;
+        kill(getpid(), SIGTERM);
+    });
     if (server.is_error()) {
         log.warn("start_failed", { { "error", server.error().message } });
         return 1;
@@ -44,5 +51,5 @@ int main(int argc, char** argv)
     sigwait(&signals, &received);
     log.info("signal", { { "signal", received == SIGINT ? "SIGINT" : "SIGTERM" } });
     (*server)->stop();
-    return 0;
+    return broker_lost ? 1 : 0;
 }

@@ -12,6 +12,7 @@ APT_PACKAGES=(
   chromium fonts-noto-core fonts-noto-cjk
   librsvg2-bin xclip mmdebstrap
   clang libclang-rt-dev
+  redis-server libhiredis-dev
 )
 command -v node >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)
 

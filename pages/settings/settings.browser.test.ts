@@ -22,6 +22,7 @@ const STORED: AppSettings = {
   autoSave: true,
   launcherView: 'cards',
   maxOpenTabs: 20,
+  relayAddress: 'http://127.0.0.1:8790',
 };
 
 const RUNNING = {

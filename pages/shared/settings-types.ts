@@ -1,3 +1,5 @@
+import { RELAY_ORIGIN } from './public-show/relay-origin';
+
 export type LaunchMode = 'launcher' | 'blank';
 export type Appearance = 'light' | 'dark';
 export type ChromeTheme = 'dark' | 'light';
@@ -15,6 +17,8 @@ export interface AppSettings {
   autoSave: boolean;
   launcherView: LauncherView;
   maxOpenTabs: number;
+  /** The public presentation relay's origin, checked by the host (which also lets the pages reach it). */
+  relayAddress: string;
 }
 
 export const DEFAULT_SETTINGS: AppSettings = {
@@ -28,4 +32,5 @@ export const DEFAULT_SETTINGS: AppSettings = {
   autoSave: true,
   launcherView: 'cards',
   maxOpenTabs: 20,
+  relayAddress: RELAY_ORIGIN,
 };

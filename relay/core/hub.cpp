@@ -118,7 +118,7 @@ Hub::HttpAnswer Hub::create_room(std::string_view body, std::string const& addre
     m_log.info("room_created", { { "room", room.id }, { "maxViewers", max_viewers } });
     m_room_by_code.emplace(room.code, room.id);
     auto id = room.id;
-    m_rooms.emplace(std::move(id), std::move(room));
+    share_room(m_rooms.emplace(std::move(id), std::move(room)).first->second);
     return { 200, std::move(answer) };
 }
 
@@ -177,6 +177,8 @@ void Hub::on_open(std::shared_ptr<Peer> const& peer)
     while (room->viewers.contains(id));
     peer->viewer_id = id;
     room->viewers.emplace(id, Viewer { .peer = peer });
+    if (!room->owner)
+        subscribe_room(*room);
 }
 
 void Hub::on_text(std::shared_ptr<Peer> const& shared, std::string_view text)
@@ -208,15 +210,24 @@ void Hub::on_owner_text(Room& room, std::shared_ptr<Peer> const& shared, json co
             refuse(peer, "unauthorized");
             return;
         }
-        if (room.owner) {
+        if (room.owner || room.owner_elsewhere) {
             refuse(peer, "busy");
             return;
         }
         room.owner = shared;
         room.owner_ready = true;
         m_log.info("owner_connected", { { "room", room.id } });
-        peer.send_text(message("ready"));
-        broadcast_state(room);
+        auto start = [this](Room& ready) {
+            share_room(ready);
+            ready.owner->send_text(message("ready"));
+            broadcast_state(ready);
+        };
+        // With other instances: ready once this one hears the room's channel, which is
+        // where their viewers' joins arrive.
+        if (m_bus)
+            subscribe_room(room, start);
+        else
+            start(room);
         return;
     }
     auto flag = [&](bool& target) {
@@ -241,7 +252,10 @@ void Hub::on_owner_text(Room& room, std::shared_ptr<Peer> const& shared, json co
             if (found != room.viewers.end() && !found->second.admitted) {
                 auto viewer = found->second.peer;
                 remove_viewer(room, *viewer_id, false);
-                refuse(*viewer, "rejected");
+                if (viewer)
+                    refuse(*viewer, "rejected");
+                else
+                    publish(room, 'P', json { { "viewerId", *viewer_id }, { "refuse", "rejected" } }.dump());
             }
         }
     } else if (type == "pause") {
@@ -281,12 +295,18 @@ void Hub::accept_batch(Room& room, json const& entries)
         if (!is_base64url(*key_box, key_box_limit)) {
             auto viewer = found->second.peer;
             remove_viewer(room, *viewer_id, true);
-            refuse(*viewer, "rejected");
+            if (viewer)
+                refuse(*viewer, "rejected");
+            else
+                publish(room, 'P', json { { "viewerId", *viewer_id }, { "refuse", "rejected" } }.dump());
             continue;
         }
         found->second.admitted = true;
         ++room.admitted_count;
-        found->second.peer->send_text(message("admitted", { { "keyBox", *key_box } }));
+        if (found->second.peer)
+            found->second.peer->send_text(message("admitted", { { "keyBox", *key_box } }));
+        else
+            publish(room, 'P', json { { "viewerId", *viewer_id }, { "keyBox", *key_box } }.dump());
         admitted_any = true;
     }
     if (!admitted_any)
@@ -311,11 +331,16 @@ void Hub::on_viewer_text(Room& room, Peer& peer, json const& value, std::string 
             return;
         }
         viewer.joined = true;
+        if (!(room.owner && room.owner_ready) && !room.owner_elsewhere) {
+            remove_viewer(room, peer.viewer_id, false);
+            refuse(peer, "notStarted", close_try_later);
+            return;
+        }
         peer.send_text(message("waiting", { { "viewerId", peer.viewer_id }, { "roomId", room.id }, { "hostKey", room.owner_key }, { "protocol", 2 } }));
-        if (room.owner && room.owner_ready)
+        if (room.owner)
             room.owner->send_text(message("request", { { "viewerId", peer.viewer_id }, { "publicKey", *key } }));
         else
-            remove_viewer(room, peer.viewer_id, false), refuse(peer, "notStarted", close_try_later);
+            tell_owner_instance(room, { { "event", "join" }, { "viewerId", peer.viewer_id }, { "publicKey", *key } });
         return;
     }
     if (type == "comment" && viewer.admitted) {
@@ -329,13 +354,22 @@ void Hub::on_viewer_text(Room& room, Peer& peer, json const& value, std::string 
             peer.send_text(message("commentRefused", { { "reason", "rate" } }));
             return;
         }
-        relay_comment(room, *text, string_field(value, "author").value_or(""), bool_field(value, "danmaku").value_or(true), false);
+        if (room.owner)
+            relay_comment(room, *text, string_field(value, "author").value_or(""), bool_field(value, "danmaku").value_or(true), false);
+        else
+            tell_owner_instance(room, { { "event", "comment" }, { "viewerId", peer.viewer_id }, { "text", *text },
+                                          { "author", string_field(value, "author").value_or("") },
+                                          { "danmaku", bool_field(value, "danmaku").value_or(true) } });
         return;
     }
     if (type == "resync" && viewer.admitted) {
         // A viewer that lost a frame needs a whole scene; several at once share one.
-        if (room.owner && m_resyncs.allow(room.id + "/" + peer.viewer_id))
-            room.owner->send_text(message("refresh"));
+        if (m_resyncs.allow(room.id + "/" + peer.viewer_id)) {
+            if (room.owner)
+                room.owner->send_text(message("refresh"));
+            else
+                tell_owner_instance(room, { { "event", "resync" }, { "viewerId", peer.viewer_id } });
+        }
         viewer.in_frame = false;
         return;
     }
@@ -364,10 +398,17 @@ void Hub::relay_comment(Room& room, std::string text, std::string author, bool d
     // The presenter's own reply comes back too, so it is listed like every other comment.
     if (room.owner && room.owner_ready)
         room.owner->send_text(text_message);
+    send_to_admitted(room, text_message);
+}
+
+void Hub::send_to_admitted(Room& room, std::string const& text)
+{
     for (auto& [id, viewer] : room.viewers) {
-        if (viewer.admitted)
-            viewer.peer->send_text(text_message);
+        if (viewer.admitted && viewer.peer)
+            viewer.peer->send_text(text);
     }
+    if (room.owner)
+        publish(room, 'V', text);
 }
 
 void Hub::on_binary(Peer& peer, std::shared_ptr<std::string const> bytes)
@@ -392,13 +433,19 @@ void Hub::on_binary(Peer& peer, std::shared_ptr<std::string const> bytes)
         refuse(peer, "protocol");
         return;
     }
-    for (auto& [id, viewer] : room->viewers) {
-        if (!viewer.admitted)
+    fan_out(*room, bytes, index);
+    publish(*room, 'C', data);
+}
+
+void Hub::fan_out(Room& room, std::shared_ptr<std::string const> const& chunk, unsigned index)
+{
+    for (auto& [id, viewer] : room.viewers) {
+        if (!viewer.admitted || !viewer.peer)
             continue;
         if (index == 0)
             viewer.in_frame = true;
         if (viewer.in_frame)
-            viewer.peer->send_binary(bytes);
+            viewer.peer->send_binary(chunk);
     }
 }
 
@@ -431,11 +478,17 @@ void Hub::remove_viewer(Room& room, std::string const& viewer_id, bool tell_owne
         return;
     bool was_admitted = found->second.admitted;
     bool was_joined = found->second.joined;
+    bool here = found->second.peer != nullptr;
     room.viewers.erase(found);
     if (was_admitted)
         --room.admitted_count;
     if (tell_owner && was_joined && room.owner && room.owner_ready)
         room.owner->send_text(message("left", { { "viewerId", viewer_id } }));
+    else if (tell_owner && was_joined && here && room.owner_elsewhere)
+        tell_owner_instance(room, { { "event", "left" }, { "viewerId", viewer_id } });
+    // State counts are the presenter's instance's to tell.
+    if (!room.owner)
+        return;
     if (was_admitted)
         broadcast_state(room);
 }
@@ -452,13 +505,10 @@ void Hub::broadcast_state(Room& room)
     });
     if (room.owner && room.owner_ready)
         room.owner->send_text(state);
-    for (auto& [id, viewer] : room.viewers) {
-        if (viewer.admitted)
-            viewer.peer->send_text(state);
-    }
+    send_to_admitted(room, state);
 }
 
-void Hub::end_room(std::string const& room_id, std::string_view reason)
+void Hub::end_room(std::string const& room_id, std::string_view reason, bool from_cluster)
 {
     auto found = m_rooms.find(room_id);
     if (found == m_rooms.end())
@@ -467,8 +517,22 @@ void Hub::end_room(std::string const& room_id, std::string_view reason)
     m_rooms.erase(found);
     m_room_by_code.erase(room.code);
     m_log.info("room_ended", { { "room", room.id }, { "reason", reason }, { "viewers", room.admitted_count } });
+    if (m_bus && !from_cluster) {
+        if (room.owner_elsewhere) {
+            // Only this instance's share of the room goes: the presenter lives on elsewhere.
+            for (auto const& [id, viewer] : room.viewers)
+                if (viewer.joined)
+                    tell_owner_instance(room, { { "event", "left" }, { "viewerId", id } });
+        } else {
+            publish(room, 'E', std::string(reason));
+            m_bus->forget_room(room.id);
+        }
+    }
+    if (m_bus && (room.subscribed || room.subscribing))
+        m_bus->unsubscribe("quillmark:room:" + room.id);
     for (auto& [id, viewer] : room.viewers)
-        refuse(*viewer.peer, reason, close_going_away);
+        if (viewer.peer)
+            refuse(*viewer.peer, reason, close_going_away);
     if (room.owner)
         room.owner->close(close_normal, reason);
 }
@@ -477,9 +541,11 @@ void Hub::sweep(Clock::time_point now)
 {
     std::vector<std::pair<std::string, std::string_view>> ending;
     for (auto const& [id, room] : m_rooms) {
+        if (!room.made_here)
+            continue;
         if (now - room.created > m_options.room_lifetime)
             ending.emplace_back(id, "expired");
-        else if (!room.owner && now - room.created > m_options.room_idle)
+        else if (!room.owner && !room.owner_elsewhere && now - room.created > m_options.room_idle)
             ending.emplace_back(id, "expired");
     }
     for (auto const& [id, reason] : ending)
@@ -497,6 +563,219 @@ void Hub::end_all()
         ids.push_back(id);
     for (auto const& id : ids)
         end_room(id, "shutdown");
+}
+
+// ---- several instances ------------------------------------------------------------
+//
+// A room's channel carries one kind byte, the sending instance's id, then the body:
+// 'C' a chunk, 'V' a text for every admitted viewer, 'O' a viewer's event for the
+// presenter's instance (JSON), 'P' an answer for one viewer (JSON), 'E' the end.
+
+namespace {
+
+constexpr std::size_t instance_id_length = 16;
+
+std::string room_channel(std::string const& room_id)
+{
+    return "quillmark:room:" + room_id;
+}
+
+}
+
+void Hub::join_cluster(Bus& bus, std::map<std::string, std::string> const& rooms)
+{
+    m_bus = &bus;
+    m_instance = support::random_hex(instance_id_length / 2);
+    for (auto const& [id, record] : rooms)
+        on_room_record(id, record);
+    m_log.info("cluster_joined", { { "instance", m_instance }, { "rooms", rooms.size() } });
+}
+
+void Hub::share_room(Room const& room)
+{
+    if (!m_bus)
+        return;
+    json record = {
+        { "code", room.code }, { "ownerToken", room.owner_token }, { "ownerKey", room.owner_key },
+        { "maxViewers", room.max_viewers }, { "owner", room.owner != nullptr },
+    };
+    m_bus->store_room(room.id, record.dump());
+}
+
+void Hub::on_room_record(std::string const& id, std::string const& text)
+{
+    auto record = support::parse_json_or_discarded(text);
+    auto code = string_field(record, "code");
+    auto token = string_field(record, "ownerToken");
+    auto key = string_field(record, "ownerKey");
+    auto const* max = support::field(record, "maxViewers");
+    if (!code || !token || !key || max == nullptr || !max->is_number_unsigned())
+        return;
+    bool owned = bool_field(record, "owner").value_or(false);
+    if (auto found = m_rooms.find(id); found != m_rooms.end()) {
+        if (owned && !found->second.owner)
+            found->second.owner_elsewhere = true;
+        return;
+    }
+    Room room {
+        .id = id,
+        .owner_token = *token,
+        .code = *code,
+        .owner_key = *key,
+        .max_viewers = max->get<std::size_t>(),
+        .created = Clock::now(),
+    };
+    room.owner_elsewhere = owned;
+    room.made_here = false;
+    m_room_by_code.emplace(room.code, id);
+    m_rooms.emplace(id, std::move(room));
+}
+
+void Hub::subscribe_room(Room& room, std::function<void(Room&)> then)
+{
+    if (!m_bus)
+        return;
+    if (room.subscribed) {
+        if (then)
+            then(room);
+        return;
+    }
+    if (room.subscribing && !then)
+        return;
+    room.subscribing = true;
+    m_bus->subscribe(room_channel(room.id), [this, id = room.id, then = std::move(then)] {
+        auto found = m_rooms.find(id);
+        if (found == m_rooms.end())
+            return;
+        auto& ready = found->second;
+        ready.subscribed = true;
+        for (auto& body : std::exchange(ready.waiting_for_channel, {}))
+            publish(ready, 'O', body);
+        if (then)
+            then(ready);
+    });
+}
+
+void Hub::publish(Room const& room, char kind, std::string const& body)
+{
+    if (!m_bus)
+        return;
+    std::string payload;
+    payload.reserve(1 + m_instance.size() + body.size());
+    payload += kind;
+    payload += m_instance;
+    payload += body;
+    m_bus->publish(room_channel(room.id), std::move(payload));
+}
+
+void Hub::tell_owner_instance(Room& room, json body)
+{
+    if (!m_bus)
+        return;
+    auto text = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    // Its answers come on the channel: ask only once this instance hears it.
+    if (room.subscribed)
+        publish(room, 'O', text);
+    else {
+        room.waiting_for_channel.push_back(std::move(text));
+        subscribe_room(room);
+    }
+}
+
+void Hub::on_owner_request(Room& room, json const& value)
+{
+    auto event = string_field(value, "event");
+    auto viewer_id = string_field(value, "viewerId");
+    if (!event || !viewer_id || viewer_id->empty() || viewer_id->size() > 64)
+        return;
+    auto found = room.viewers.find(*viewer_id);
+    bool known_remote = found != room.viewers.end() && !found->second.peer;
+    auto answer = [&](std::string_view reason) {
+        publish(room, 'P', json { { "viewerId", *viewer_id }, { "refuse", reason } }.dump());
+    };
+    if (*event == "join") {
+        auto key = string_field(value, "publicKey");
+        if (found != room.viewers.end() || !key || !is_base64url(*key, public_key_limit))
+            return;
+        if (room.locked)
+            return answer("locked");
+        if (room.viewers.size() >= room.max_viewers)
+            return answer("full");
+        room.viewers.emplace(*viewer_id, Viewer { .joined = true });
+        room.owner->send_text(message("request", { { "viewerId", *viewer_id }, { "publicKey", *key } }));
+    } else if (*event == "left" && known_remote) {
+        remove_viewer(room, *viewer_id, true);
+    } else if (*event == "comment" && known_remote && found->second.admitted) {
+        auto text = string_field(value, "text");
+        if (text)
+            relay_comment(room, *text, string_field(value, "author").value_or(""), bool_field(value, "danmaku").value_or(true), false);
+    } else if (*event == "resync" && known_remote && found->second.admitted) {
+        room.owner->send_text(message("refresh"));
+    }
+}
+
+void Hub::on_bus_message(std::string const& channel, std::string const& payload)
+{
+    if (channel == "quillmark:rooms") {
+        if (payload.starts_with('+')) {
+            auto line = payload.find('\n');
+            if (line != std::string::npos)
+                on_room_record(payload.substr(1, line - 1), payload.substr(line + 1));
+        } else if (payload.starts_with('-')) {
+            auto found = m_rooms.find(payload.substr(1));
+            if (found != m_rooms.end() && !found->second.owner)
+                end_room(found->first, "ended", true);
+        }
+        return;
+    }
+    constexpr std::string_view prefix = "quillmark:room:";
+    if (!channel.starts_with(prefix) || payload.size() < 1 + instance_id_length)
+        return;
+    if (std::string_view(payload).substr(1, instance_id_length) == m_instance)
+        return;
+    auto found = m_rooms.find(channel.substr(prefix.size()));
+    if (found == m_rooms.end())
+        return;
+    auto& room = found->second;
+    char kind = payload[0];
+    auto body = payload.substr(1 + instance_id_length);
+    if (kind == 'O') {
+        if (room.owner && room.owner_ready)
+            on_owner_request(room, support::parse_json_or_discarded(body));
+        return;
+    }
+    // The rest come from the presenter's instance, which this one is not.
+    if (room.owner)
+        return;
+    if (kind == 'C' && body.size() > chunk_header_bytes) {
+        unsigned index = static_cast<unsigned char>(body[4]) << 8 | static_cast<unsigned char>(body[5]);
+        fan_out(room, std::make_shared<std::string const>(std::move(body)), index);
+    } else if (kind == 'V') {
+        auto value = support::parse_json_or_discarded(body);
+        if (string_field(value, "type") == "state") {
+            room.locked = bool_field(value, "locked").value_or(false);
+            room.owner_elsewhere = true;
+        }
+        send_to_admitted(room, body);
+    } else if (kind == 'P') {
+        auto value = support::parse_json_or_discarded(body);
+        auto viewer_id = string_field(value, "viewerId");
+        auto viewer = viewer_id ? room.viewers.find(*viewer_id) : room.viewers.end();
+        if (viewer == room.viewers.end() || !viewer->second.peer || !viewer->second.joined || viewer->second.admitted)
+            return;
+        if (auto key_box = string_field(value, "keyBox")) {
+            viewer->second.admitted = true;
+            ++room.admitted_count;
+            viewer->second.peer->send_text(message("admitted", { { "keyBox", *key_box } }));
+        } else if (auto reason = string_field(value, "refuse")) {
+            auto peer = viewer->second.peer;
+            remove_viewer(room, *viewer_id, false);
+            refuse(*peer, *reason == "locked" || *reason == "full" ? *reason : "rejected",
+                *reason == "locked" || *reason == "full" ? close_try_later : close_policy);
+        }
+    } else if (kind == 'E') {
+        end_room(room.id, body == "expired" || body == "shutdown" ? body : "ended", true);
+    }
 }
 
 } // namespace quillmark::relay

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bus.h"
 #include "log.h"
 #include "options.h"
 #include "peer.h"
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 namespace quillmark::relay {
 
@@ -74,8 +76,16 @@ public:
 
     std::size_t room_count() const { return m_rooms.size(); }
 
+    // Shares rooms with other instances from now on: `rooms` are those already stored
+    // (id → record). The instance holding a room's presenter decides for it; the others
+    // carry its viewers' joins, comments and departures to it over the room's channel
+    // and fan its chunks and messages out to their own viewers.
+    void join_cluster(Bus&, std::map<std::string, std::string> const& rooms);
+    void on_bus_message(std::string const& channel, std::string const& payload);
+
 private:
     struct Viewer {
+        // Null for a viewer connected to another instance (known to the presenter's instance only).
         std::shared_ptr<Peer> peer;
         bool joined { false };
         bool admitted { false };
@@ -96,6 +106,13 @@ private:
         bool locked { false };
         std::map<std::string, Viewer> viewers;
         std::size_t admitted_count { 0 };
+        // Cluster: the presenter is connected to another instance; this instance made the
+        // room (and sweeps it); the room's channel is subscribed, and what waits for that.
+        bool owner_elsewhere { false };
+        bool made_here { true };
+        bool subscribing { false };
+        bool subscribed { false };
+        std::vector<std::string> waiting_for_channel;
     };
 
     Room* room_of(Peer const&);
@@ -105,7 +122,17 @@ private:
     void relay_comment(Room&, std::string text, std::string author, bool danmaku, bool from_host);
     void broadcast_state(Room&);
     void remove_viewer(Room&, std::string const& viewer_id, bool tell_owner);
-    void end_room(std::string const& room_id, std::string_view reason);
+    // `from_cluster`: another instance ended it, so nothing goes back out.
+    void end_room(std::string const& room_id, std::string_view reason, bool from_cluster = false);
+    void send_to_admitted(Room&, std::string const& text);
+    void fan_out(Room&, std::shared_ptr<std::string const> const& chunk, unsigned index);
+    // Cluster plumbing; all do nothing when running alone.
+    void share_room(Room const&);
+    void subscribe_room(Room&, std::function<void(Room&)> then = nullptr);
+    void publish(Room const&, char kind, std::string const& body);
+    void tell_owner_instance(Room&, nlohmann::json body);
+    void on_room_record(std::string const& id, std::string const& record);
+    void on_owner_request(Room&, nlohmann::json const&);
     void refuse(Peer&, std::string_view reason, std::uint16_t code = close_policy);
 
     Options m_options;
@@ -116,6 +143,8 @@ private:
     RateLimiter m_resyncs;
     std::unordered_map<std::string, Room> m_rooms;
     std::unordered_map<std::string, std::string> m_room_by_code;
+    Bus* m_bus { nullptr };
+    std::string m_instance;
 };
 
 } // namespace quillmark::relay

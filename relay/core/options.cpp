@@ -41,6 +41,8 @@ std::string help_text()
            "  --room-lifetime SECONDS longest life of any room (default 86400)\n"
            "  --trust-forwarded       take the client address from X-Forwarded-For (behind a proxy)\n"
            "  --no-gzip               tell presenters to send frames uncompressed\n"
+           "  --redis HOST:PORT       share rooms with other instances through this Redis\n"
+           "                          (pub/sub and one hash); without it the relay runs alone\n"
            "  --help                  print this text\n"
            "  --version               print the version\n"
            "\n"
@@ -75,6 +77,14 @@ Result<ParsedOptions> parse_options(std::vector<std::string> const& arguments)
         { "--bind", [&](std::string const& text) -> Result<void> { options.bind_address = text; return {}; } },
         { "--port", [&](std::string const& text) -> Result<void> {
              options.port = TRY(number<std::uint16_t>("--port", text, 0, 65535));
+             return {};
+         } },
+        { "--redis", [&](std::string const& text) -> Result<void> {
+             auto colon = text.rfind(':');
+             if (colon == std::string::npos || colon == 0)
+                 return Error::from("--redis wants HOST:PORT, got " + text);
+             options.redis_host = text.substr(0, colon);
+             options.redis_port = TRY(number<std::uint16_t>("--redis", text.substr(colon + 1), 1, 65535));
              return {};
          } },
         { "--web-root", [&](std::string const& text) -> Result<void> { options.web_root = text; return {}; } },

@@ -36,6 +36,9 @@ struct Options {
     bool trust_forwarded { false };
     // Whether presenters may gzip frames (viewer pages decompress with DecompressionStream).
     bool gzip { true };
+    // Redis to share rooms with other instances through; empty host: run alone.
+    std::string redis_host;
+    std::uint16_t redis_port { 6379 };
 };
 
 struct ParsedOptions {

@@ -9,7 +9,7 @@ const APP_ID = 'app.quillmark.desktop';
 const DEFAULTS = {
   launchMode: 'launcher', appearance: 'light', chromeTheme: 'dark', language: 'auto',
   defaultBackground: 'paper', showRulers: false, defaultStrokeWidth: 5, autoSave: true,
-  launcherView: 'cards', maxOpenTabs: 20,
+  launcherView: 'cards', maxOpenTabs: 20, relayAddress: 'https://relay.quillmark.app',
 };
 
 test('the page channel: settings from every window, caller policy, argument and name errors', async (t) => {

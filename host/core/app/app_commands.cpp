@@ -15,7 +15,9 @@ namespace {
 CommandResult get_settings()
 {
     auto folder = TRY(support::application_data_folder());
-    return Json(settings_to_json(TRY(load_settings(folder))));
+    auto settings = TRY(load_settings(folder));
+    remember_relay_address(settings.relay_address);
+    return Json(settings_to_json(settings));
 }
 
 CommandResult store_requested_settings(Call const& call)
@@ -24,7 +26,9 @@ CommandResult store_requested_settings(Call const& call)
     if (requested.is_error())
         return Error::from(argument_error("save_settings", "settings", requested.error().message));
     auto folder = TRY(support::application_data_folder());
-    return Json(settings_to_json(TRY(store_settings(folder, requested.value()))));
+    auto stored = TRY(store_settings(folder, requested.value()));
+    remember_relay_address(stored.relay_address);
+    return Json(settings_to_json(stored));
 }
 
 // The stored record goes to every window, then to the caller, in that order on the UI thread.

@@ -74,6 +74,11 @@ std::string paper_name_rule(std::string const& name)
     return "paper";
 }
 
+std::string relay_address_rule(std::string const& text)
+{
+    return canonical_relay_address(text).value_or(default_relay_address());
+}
+
 Result<AppSettings> settings_from_json(json const& record)
 {
     if (!record.is_object())
@@ -89,6 +94,7 @@ Result<AppSettings> settings_from_json(json const& record)
     settings.auto_save = TRY(read_bool(record, "autoSave"));
     settings.launcher_view = TRY(read_string(record, "launcherView", Presence::Required, {}));
     settings.max_open_tabs = TRY(read_u32(record, "maxOpenTabs", Presence::Optional, 20));
+    settings.relay_address = TRY(read_string(record, "relayAddress", Presence::Optional, default_relay_address()));
     return settings;
 }
 
@@ -105,6 +111,7 @@ nlohmann::ordered_json settings_to_json(AppSettings const& settings)
     record["autoSave"] = settings.auto_save;
     record["launcherView"] = settings.launcher_view;
     record["maxOpenTabs"] = settings.max_open_tabs;
+    record["relayAddress"] = settings.relay_address;
     return record;
 }
 
@@ -123,6 +130,7 @@ AppSettings normalise(AppSettings settings)
     if (settings.launcher_view != "list")
         settings.launcher_view = "cards";
     settings.max_open_tabs = std::clamp<std::uint32_t>(settings.max_open_tabs, 1, 100);
+    settings.relay_address = relay_address_rule(settings.relay_address);
     return settings;
 }
 
@@ -155,6 +163,9 @@ Result<AppSettings> parse_settings(std::string_view text)
         return Error::from("settings.json is not valid JSON");
     auto settings = TRY(settings_from_json(record));
     settings.default_background = paper_name_rule(settings.default_background);
+    // Unlike the other members this one is checked on load too: it reaches the pages'
+    // content security policy.
+    settings.relay_address = relay_address_rule(settings.relay_address);
     return settings;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "relay_address.h"
 #include "support/result.h"
 
 #include <nlohmann/json.hpp>
@@ -22,15 +23,20 @@ struct AppSettings {
     bool auto_save { true };
     std::string launcher_view { "cards" };
     std::uint32_t max_open_tabs { 20 };
+    // Where public presentations go; a school may run its own relay.
+    std::string relay_address { default_relay_address() };
 
     bool operator==(AppSettings const&) const = default;
 };
+
+// A canonical relay origin stays (see canonical_relay_address); anything else becomes the build's.
+std::string relay_address_rule(std::string const& text);
 
 // Eight names stay; every other text, "paper" itself included, becomes "paper".
 std::string paper_name_rule(std::string const& name);
 
 // Reads a record by the file's rules: required members, defaults for the optional
-// three, wrong JSON types rejected, unknown members ignored.
+// four, wrong JSON types rejected, unknown members ignored.
 Result<AppSettings> settings_from_json(nlohmann::json const& record);
 nlohmann::ordered_json settings_to_json(AppSettings const&);
 
@@ -39,10 +45,10 @@ AppSettings normalise(AppSettings);
 // The stored text: two-space indentation, members in their fixed order, no trailing newline.
 std::string serialise_settings(AppSettings const&);
 
-// The file's text to its record, with the paper-name rule applied as on load.
+// The file's text to its record, with the paper-name and relay rules applied as on load.
 Result<AppSettings> parse_settings(std::string_view text);
 
-// Missing file → defaults, nothing written. The paper-name rule applies on load.
+// Missing file → defaults, nothing written. The paper-name and relay rules apply on load.
 Result<AppSettings> load_settings(std::filesystem::path const& data_folder);
 // Normalises and replaces settings.json atomically; returns what was stored.
 Result<AppSettings> store_settings(std::filesystem::path const& data_folder, AppSettings const&);

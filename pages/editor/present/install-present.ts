@@ -9,9 +9,9 @@ import { CommentPanel } from './comment-panel';
 import { PresentPopover } from './present-popover';
 import { PresentationController } from './presentation-controller';
 import { PresenterOverlay } from './presenter-overlay';
+import { RELAY_ORIGIN } from '../../shared/public-show/relay-origin';
 import { PublicShowClient } from './public/public-show-client';
 import { publicSnapshotSource } from './public/public-snapshot';
-import { RELAY_ORIGIN } from './public/relay-origin';
 
 /**
  * Presenting in the editor: the present button and popover, the controller,
@@ -38,7 +38,7 @@ export function installPresentation(shell: EditorShell): PresentationController 
     openPopover: (open) => (open ? panels.show('show-dialog') : panels.open === 'show-dialog' && panels.close()),
     popoverOpen: () => panels.open === 'show-dialog',
     report: (error) => shell.report(error),
-    createPublicShow: (events) => new PublicShowClient({ baseAddress: RELAY_ORIGIN, snapshot: publicSnapshotSource(engine), ...events }),
+    createPublicShow: (events) => new PublicShowClient({ baseAddress: shell.settings.relayAddress || RELAY_ORIGIN, snapshot: publicSnapshotSource(engine), ...events }),
     download: (name, blob) => pageOutlet.download(blob, name),
   });
   const present = controller;

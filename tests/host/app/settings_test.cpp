@@ -2,6 +2,8 @@
 #include "file_bytes.h"
 
 #include "app/app_commands.h"
+#include "app/config.h"
+#include "app/relay_address.h"
 #include "app/settings.h"
 #include "support/app_data.h"
 
@@ -77,7 +79,8 @@ TEST_F(SettingsCommands, SaveNormalisesStoresInOrderAndAnnounces)
     EXPECT_EQ(read_bytes(file),
         "{\n  \"launchMode\": \"launcher\",\n  \"appearance\": \"light\",\n  \"chromeTheme\": \"light\",\n"
         "  \"language\": \"auto\",\n  \"defaultBackground\": \"paper\",\n  \"showRulers\": false,\n"
-        "  \"defaultStrokeWidth\": 1,\n  \"autoSave\": true,\n  \"launcherView\": \"cards\",\n  \"maxOpenTabs\": 100\n}");
+        "  \"defaultStrokeWidth\": 1,\n  \"autoSave\": true,\n  \"launcherView\": \"cards\",\n  \"maxOpenTabs\": 100,\n"
+        "  \"relayAddress\": \"" + default_relay_address() + "\"\n}");
 
     auto events = fake.windows.events_snapshot();
     ASSERT_EQ(events.size(), 2u); // settings window is not open in this fixture
@@ -132,6 +135,7 @@ TEST_F(SettingsCommands, LoadRules)
              R"({"launchMode":"blank","appearance":"dark","defaultBackground":"grid","showRulers":true,"defaultStrokeWidth":-1,"autoSave":true,"launcherView":"list"})",
              R"({"launchMode":"blank","appearance":"dark","defaultBackground":"grid","showRulers":true,"defaultStrokeWidth":1.5,"autoSave":true,"launcherView":"list"})",
              R"({"launchMode":"blank","appearance":"dark","defaultBackground":"grid","showRulers":"yes","defaultStrokeWidth":1,"autoSave":true,"launcherView":"list"})",
+             R"({"launchMode":"blank","appearance":"dark","defaultBackground":"grid","showRulers":true,"defaultStrokeWidth":1,"autoSave":true,"launcherView":"list","relayAddress":8790})",
              "{not json",
          }) {
         write_bytes(file, invalid);
@@ -178,4 +182,71 @@ TEST_F(SettingsCommands, OpenSettingsCreatesOnceThenFocuses)
     auto refused = call("open_settings", nullptr, "audience");
     ASSERT_TRUE(refused.is_error());
     EXPECT_EQ(refused.error().message, "此窗口只支持观看");
+}
+
+TEST(RelayAddress, OnlyOriginsAndPlainHttpOnlyOnLoopback)
+{
+    struct Case {
+        char const* text;
+        char const* want; // nullptr: refused
+    };
+    for (auto const& c : std::vector<Case> {
+             { "https://relay.school.example", "https://relay.school.example" },
+             { "HTTPS://Relay.School.Example:8443///", "https://relay.school.example:8443" },
+             { "wss://relay.school.example", "https://relay.school.example" },
+             { "http://127.0.0.1:8790", "http://127.0.0.1:8790" },
+             { "ws://localhost:8790/", "http://localhost:8790" },
+             { "http://[::1]:8790", "http://[::1]:8790" },
+             { "http://relay.school.example", nullptr },
+             { "http://192.168.1.5:8790", nullptr },
+             { "http://127.0.0.1.evil.example", nullptr },
+             { "ftp://relay.school.example", nullptr },
+             { "relay.school.example", nullptr },
+             { "https://relay.school.example/rooms", nullptr },
+             { "https://user@relay.school.example", nullptr },
+             { "https://relay.school.example?x=1", nullptr },
+             { "https://relay.school.example:0", nullptr },
+             { "https://relay.school.example:70000", nullptr },
+             { "https://relay.school.example:", nullptr },
+             { "https://relay.example; script-src *", nullptr },
+             { "https://[fe80::1]", nullptr },
+             { "https://", nullptr },
+         }) {
+        auto got = canonical_relay_address(c.text);
+        if (c.want)
+            EXPECT_EQ(got.value_or("<refused>"), c.want) << c.text;
+        else
+            EXPECT_FALSE(got.has_value()) << c.text << " → " << *got;
+    }
+}
+
+TEST_F(SettingsCommands, RelayAddressIsCheckedOnLoadAndSaveAndReachesThePolicy)
+{
+    std::string const base = R"({"launchMode":"launcher","appearance":"light","defaultBackground":"paper","showRulers":false,)"
+                             R"("defaultStrokeWidth":5,"autoSave":true,"launcherView":"cards","relayAddress":)";
+    write_bytes(file, base + R"("http://127.0.0.1:8790/"})");
+    auto loaded = call("get_settings", nullptr);
+    ASSERT_FALSE(loaded.is_error()) << loaded.error().message;
+    EXPECT_EQ(loaded.value()["relayAddress"], "http://127.0.0.1:8790");
+    EXPECT_NE(content_security_policy().find("connect-src 'self' ipc: http://ipc.localhost http://127.0.0.1:8790 ws://127.0.0.1:8790"), std::string::npos)
+        << content_security_policy();
+
+    // A relay on another machine without TLS would expose the room's metadata: the build's relay instead.
+    write_bytes(file, base + R"("http://10.0.0.7:8790"})");
+    loaded = call("get_settings", nullptr);
+    ASSERT_FALSE(loaded.is_error());
+    EXPECT_EQ(loaded.value()["relayAddress"], default_relay_address());
+
+    Json requested = defaults_record();
+    requested["relayAddress"] = "wss://relay.school.example:8443/";
+    auto saved = call("save_settings", { { "settings", requested } });
+    ASSERT_FALSE(saved.is_error()) << saved.error().message;
+    EXPECT_EQ(saved.value()["relayAddress"], "https://relay.school.example:8443");
+    EXPECT_NE(content_security_policy().find(" https://relay.school.example:8443 wss://relay.school.example:8443"), std::string::npos);
+
+    requested["relayAddress"] = "https://relay.example 'unsafe-inline'";
+    saved = call("save_settings", { { "settings", requested } });
+    ASSERT_FALSE(saved.is_error());
+    EXPECT_EQ(saved.value()["relayAddress"], default_relay_address());
+    EXPECT_TRUE(content_security_policy().ends_with("http://ipc.localhost " + relay_connect_sources(default_relay_address())));
 }
