@@ -11,7 +11,8 @@ import {
   apply, endDirection, grow, invert, obstacleMargin, route, routePath, snapEnd,
   type Anchor, type Box, type Endpoint, type Matrix, type NodeGeometry, type Point, type RouteEnd,
 } from './routing';
-import { isMindBranch, nodeGeometry, visibleNodes, type Connector } from './model';
+import { isConnector, isMindBranch, nodeGeometry, visibleNodes, type Connector } from './model';
+import { driftpadFields } from '../document/properties';
 
 export const FLOW_WIDTH = 1.5;
 
@@ -314,3 +315,27 @@ export function connectorEnds(connector: Connector): [Point, Point] {
   return [{ x: c.start.x, y: c.start.y }, { x: c.end.x, y: c.end.y }];
 }
 
+
+/** Connectors bound to any of `moved` at either end, with their labels: what a drag of those objects redraws. */
+export function boundToMoved(moved: readonly FabricObject[], objects: readonly FabricObject[]): FabricObject[] {
+  const ids = new Set<string>();
+  for (const object of moved) {
+    const id = driftpadFields(object).driftpadId;
+    if (typeof id === 'string') ids.add(id);
+  }
+  const connectorIds = new Set<string>();
+  const found: FabricObject[] = [];
+  for (const object of objects) {
+    if (!isConnector(object)) continue;
+    const c = object.driftpadConnection;
+    if (ids.has(c.start.nodeId ?? '') || ids.has(c.end.nodeId ?? '') || ids.has(object.driftpadId)) {
+      connectorIds.add(object.driftpadId);
+      found.push(object);
+    }
+  }
+  if (connectorIds.size === 0) return found;
+  for (const object of objects) {
+    if (connectorIds.has(driftpadFields(object).driftpadConnectionLabel ?? '')) found.push(object);
+  }
+  return found;
+}

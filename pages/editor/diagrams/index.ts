@@ -12,6 +12,7 @@ import { driftpadFields } from '../document/properties';
 import { bakeNodeScale, applyNodeControls, fitLabel } from './nodes';
 import { drawConnectHint } from './connect-hint';
 import { reanchorAll } from './reanchor-pass';
+import { boundToMoved } from './connectors';
 import { connectorTool, flowNodeTool, mindMapTool } from './flow-tools';
 import { rebuildLabels, replaceLabels } from './labels';
 import { afterDelete, expandForCopy, expandForDelete } from './mind-map';
@@ -45,6 +46,7 @@ export function installDiagrams(engine: CanvasEngine, options: { blocked?: () =>
     expandForCopy,
     expandForDelete,
     afterDelete,
+    dragCompanions: (moving: FabricObject[], e: CanvasEngine) => boundToMoved(moving, e.canvas.getObjects()),
   });
   const canvas = engine.canvas;
   const offs = [

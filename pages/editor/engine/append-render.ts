@@ -1,4 +1,5 @@
-import { FabricObject, type Canvas } from 'fabric';
+import type { Canvas, FabricObject } from 'fabric';
+import { changeClock, changedAt, stampPropertyChanges } from './change-stamps';
 
 /**
  * Draws objects added on top of the stack onto the scene as last rendered,
@@ -12,28 +13,6 @@ import { FabricObject, type Canvas } from 'fabric';
  * or drawing on the scene's context outside a render (`invalidate`), means
  * a full render.
  */
-
-const CHANGED_AT = Symbol('changedAt');
-type Stamped = FabricObject & { [CHANGED_AT]?: number; parent?: Stamped; group?: Stamped };
-
-let clock = 0;
-let stamping = false;
-
-/** Every property set on an object stamps it and the groups around it with a rising number. */
-function stampPropertyChanges(): void {
-  if (stamping) return;
-  stamping = true;
-  const set = FabricObject.prototype._set;
-  FabricObject.prototype._set = function stampedSet(this: Stamped, key: string, value: unknown) {
-    const result = set.call(this, key, value);
-    // Joining a canvas and the library's own cache bookkeeping do not change the picture.
-    if (key !== 'canvas' && !(key === 'dirty' && !value)) {
-      clock += 1;
-      for (let object: Stamped | undefined = this; object; object = object.parent ?? object.group) object[CHANGED_AT] = clock;
-    }
-    return result;
-  } as typeof set;
-}
 
 interface RenderedScene {
   objects: FabricObject[];
@@ -119,8 +98,8 @@ export class AppendRender {
     const below = scene.objects;
     if (objects.length <= below.length) return null;
     for (let i = 0; i < below.length; i++) {
-      const object = objects[i] as Stamped;
-      if (object !== below[i] || (object[CHANGED_AT] ?? 0) > scene.clock) return null;
+      const object = objects[i];
+      if (object !== below[i] || changedAt(object) > scene.clock) return null;
     }
     return objects.slice(below.length);
   }
@@ -136,7 +115,7 @@ export class AppendRender {
     this.rendered = this.plainScene() && !this.internals.destroyed
       ? {
         objects: this.internals._objects.slice(),
-        clock,
+        clock: changeClock(),
         transform: canvas.viewportTransform.slice(),
         width: canvas.width,
         height: canvas.height,
@@ -166,6 +145,6 @@ export class AppendRender {
     ctx.restore();
     canvas.fire('after:render', { ctx });
     this.rendered!.objects = internals._objects.slice();
-    this.rendered!.clock = clock;
+    this.rendered!.clock = changeClock();
   }
 }

@@ -37,6 +37,7 @@ import {
 import { ViewInput, type ViewInputTarget } from './view-input';
 import { PREVIEW_MIN_OBJECTS, SETTLE_DELAY_MS, ViewPreview } from './view-preview';
 import { AppendRender } from './append-render';
+import { DragLayers } from './drag-layers';
 import { UndoHistory } from './history';
 import { SceneChanges } from './scene-changes';
 import { Clipboard, reidentifyRecords } from './clipboard';
@@ -88,6 +89,8 @@ export interface EngineHooks {
   endNudgeBurst?(): void;
   /** Whether Space may not start panning (dialogs, duplicate-drag). */
   spaceBlocked?(): boolean;
+  /** Objects that move when these are dragged (bound connectors and their labels), drawn live each frame. */
+  dragCompanions?(moving: FabricObject[], engine: CanvasEngine): FabricObject[];
 }
 
 export interface CanvasEngineOptions {
@@ -147,6 +150,7 @@ export class CanvasEngine {
   private resizeObserver: ResizeObserver | null = null;
   private readonly preview: ViewPreview;
   private readonly appendRender: AppendRender;
+  private readonly dragLayers: DragLayers;
   private settleTimer: ReturnType<typeof setTimeout> | undefined;
   /** Objects added by `append` whose undo state (the drawing without them) is not written yet. */
   private deferredUndo: FabricObject[] | null = null;
@@ -171,6 +175,12 @@ export class CanvasEngine {
     });
     this.sceneChanges = new SceneChanges(this.canvas);
     this.appendRender = new AppendRender(this.canvas);
+    // Frames of a drag draw the still objects from bitmaps; all others go through the append path.
+    this.dragLayers = new DragLayers(this.canvas, {
+      fullRender: this.canvas.renderAll.bind(this.canvas),
+      companions: (moving) => this.hooks.dragCompanions?.(moving, this) ?? [],
+      drewLayered: () => this.appendRender.invalidate(),
+    });
     this.preview = new ViewPreview(this.canvas);
     this.viewInput = new ViewInput(this.viewInputTarget());
     this.bindToolEvents();
@@ -185,6 +195,7 @@ export class CanvasEngine {
     this.resizeObserver?.disconnect();
     clearTimeout(this.settleTimer);
     this.deferredUndo = null;
+    this.dragLayers.dispose();
     void this.canvas.dispose();
   }
 
