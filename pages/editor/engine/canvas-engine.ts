@@ -38,6 +38,7 @@ import { ViewInput, type ViewInputTarget } from './view-input';
 import { PREVIEW_MIN_OBJECTS, SETTLE_DELAY_MS, ViewPreview } from './view-preview';
 import { AppendRender } from './append-render';
 import { DragLayers } from './drag-layers';
+import { skipTargetSearchWhileTransforming } from './transform-target';
 import { UndoHistory } from './history';
 import { SceneChanges } from './scene-changes';
 import { Clipboard, reidentifyRecords } from './clipboard';
@@ -181,6 +182,7 @@ export class CanvasEngine {
       companions: (moving) => this.hooks.dragCompanions?.(moving, this) ?? [],
       drewLayered: () => this.appendRender.invalidate(),
     });
+    skipTargetSearchWhileTransforming(this.canvas);
     this.preview = new ViewPreview(this.canvas);
     this.viewInput = new ViewInput(this.viewInputTarget());
     this.bindToolEvents();
