@@ -5,8 +5,8 @@
 // move's handling (the library's drag, snapping, connectors) and the render;
 // beside them one full render of the same scene, which every drag frame cost
 // before the still objects were kept in bitmaps.
-import { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
-import { installTools } from '../../pages/editor/tools/index';
+import type { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
+import { bareEngine } from '../lib/bare-engine';
 import { registerDocumentFormat } from '../../pages/editor/document/properties';
 
 export interface DragFigures {
@@ -27,17 +27,6 @@ export interface DragFigures {
 const OBJECTS = 2000;
 const MOVED = 50;
 
-function bareEngine(): CanvasEngine {
-  const paper = document.createElement('div');
-  paper.style.cssText = 'position:fixed;left:0;top:0;width:1280px;height:720px';
-  const element = document.createElement('canvas');
-  paper.append(element);
-  document.body.append(paper);
-  const engine = new CanvasEngine({ canvasElement: element, paperElement: paper, tool: 'select' });
-  installTools(engine);
-  return engine;
-}
-
 /** The presenting benchmark's drawing: 2,000 rectangles, strokes and texts on a grid. */
 function drawing(): unknown {
   const objects = [];
@@ -56,7 +45,7 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floo
 
 export async function run(editor?: CanvasEngine, steps = 60): Promise<DragFigures> {
   registerDocumentFormat();
-  const engine = editor ?? bareEngine();
+  const engine = editor ?? bareEngine('left:0;top:0;width:1280px;height:720px', true);
   engine.setTool('select');
   await engine.replaceDocument(drawing());
   engine.fitContent();

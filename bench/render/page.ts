@@ -1,7 +1,8 @@
 // Runs in a page: one full render of 5,000 objects of one kind at a time,
 // through the editor's engine and its own reader, so each kind's cost in a
 // web engine shows on its own.
-import { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
+import type { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
+import { bareEngine } from '../lib/bare-engine';
 import { grainSequence } from '../../pages/editor/engine/texture-tiles';
 
 export const KINDS = [
@@ -12,15 +13,6 @@ export type Kind = typeof KINDS[number];
 
 let engine: CanvasEngine | null = null;
 let rasterSource = '';
-
-function bareEngine(): CanvasEngine {
-  const paper = document.createElement('div');
-  paper.style.cssText = 'position:fixed;left:0;top:0;width:1250px;height:728px';
-  const element = document.createElement('canvas');
-  paper.append(element);
-  document.body.append(paper);
-  return new CanvasEngine({ canvasElement: element, paperElement: paper, tool: 'select' });
-}
 
 /** A small marker-like bitmap, as a raster stroke stores it. */
 function rasterStroke(): string {
@@ -69,7 +61,7 @@ function record(kind: Kind, x: number, y: number, r: () => number, i: number): R
 }
 
 const current = (): CanvasEngine =>
-  engine ?? (window as unknown as { __quillmarkEngine?: CanvasEngine }).__quillmarkEngine ?? (engine = bareEngine());
+  engine ?? (window as unknown as { __quillmarkEngine?: CanvasEngine }).__quillmarkEngine ?? (engine = bareEngine('left:0;top:0;width:1250px;height:728px'));
 
 /** Loads `count` objects of `kind` at zoom 1, all in view, and renders them once. */
 export async function load(kind: Kind, count = 5000): Promise<void> {

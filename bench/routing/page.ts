@@ -5,8 +5,8 @@
 // of every connector. The floor is the same drag over the same nodes without
 // connectors.
 import type { FabricObject } from 'fabric';
-import { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
-import { installTools } from '../../pages/editor/tools/index';
+import type { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
+import { bareEngine } from '../lib/bare-engine';
 import { createConnector, indexNodes } from '../../pages/editor/diagrams/connectors';
 import { anchorPoint, type Anchor } from '../../pages/editor/diagrams/routing';
 import { createNode, defaultNodeStyle } from '../../pages/editor/diagrams/nodes';
@@ -36,17 +36,6 @@ const CONNECTORS = 300;
 const ATTACHED = 20;
 const MOVES = 120;
 const CENTRE = 5 * 20 + 10;
-
-function bareEngine(): CanvasEngine {
-  const paper = document.createElement('div');
-  paper.style.cssText = 'position:fixed;left:0;top:0;width:1280px;height:720px';
-  const element = document.createElement('canvas');
-  paper.append(element);
-  document.body.append(paper);
-  const engine = new CanvasEngine({ canvasElement: element, paperElement: paper, tool: 'select' });
-  installTools(engine);
-  return engine;
-}
 
 /** 200 nodes on a 20 × 10 grid; connectors between neighbours, 20 of them from node 0. */
 function build(engine: CanvasEngine, withConnectors: boolean): NodeGroup {
@@ -132,7 +121,7 @@ export async function run(editor?: CanvasEngine): Promise<RoutingFigures> {
   // In the application this bundle's copy of the canvas library makes the objects, and the
   // page's engine serialises them: this copy must write the drawing's own fields too.
   registerDocumentFormat();
-  const engine = editor ?? bareEngine();
+  const engine = editor ?? bareEngine('left:0;top:0;width:1280px;height:720px', true);
   // The editor starts with the pen; the drag is the select tool's.
   engine.setTool('select');
   engine.canvas.remove(...engine.canvas.getObjects());

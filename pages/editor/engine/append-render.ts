@@ -1,5 +1,6 @@
 import type { Canvas, FabricObject } from 'fabric';
 import { changeClock, changedAt, stampPropertyChanges } from './change-stamps';
+import { drawnView, sameDrawnView, type DrawnView } from './drawn-view';
 
 /**
  * Draws objects added on top of the stack onto the scene as last rendered,
@@ -17,10 +18,7 @@ import { changeClock, changedAt, stampPropertyChanges } from './change-stamps';
 interface RenderedScene {
   objects: FabricObject[];
   clock: number;
-  transform: number[];
-  width: number;
-  height: number;
-  retina: number;
+  view: DrawnView;
   background: unknown;
   backgroundImage: unknown;
 }
@@ -90,10 +88,8 @@ export class AppendRender {
     const canvas = this.canvas;
     const internals = this.internals;
     if (!scene || internals.destroyed || internals.hasLostContext || !this.plainScene()) return null;
-    if (canvas.width !== scene.width || canvas.height !== scene.height || canvas.getRetinaScaling() !== scene.retina) return null;
+    if (!sameDrawnView(canvas, scene.view)) return null;
     if (canvas.backgroundColor !== scene.background || canvas.backgroundImage !== scene.backgroundImage) return null;
-    const transform = canvas.viewportTransform;
-    for (let i = 0; i < 6; i++) if (transform[i] !== scene.transform[i]) return null;
     const objects = internals._objects;
     const below = scene.objects;
     if (objects.length <= below.length) return null;
@@ -116,10 +112,7 @@ export class AppendRender {
       ? {
         objects: this.internals._objects.slice(),
         clock: changeClock(),
-        transform: canvas.viewportTransform.slice(),
-        width: canvas.width,
-        height: canvas.height,
-        retina: canvas.getRetinaScaling(),
+        view: drawnView(canvas),
         background: canvas.backgroundColor,
         backgroundImage: canvas.backgroundImage,
       }

@@ -1,5 +1,6 @@
 import { ActiveSelection, Canvas, type FabricObject } from 'fabric';
 import { changeClock, changedAt, stampPropertyChanges } from './change-stamps';
+import { drawnView, sameDrawnView, type DrawnView } from './drawn-view';
 
 /**
  * While objects are moved, scaled or rotated, every frame would redraw the
@@ -27,10 +28,7 @@ type FrameItem = Pick<FabricObject, 'render'>;
 interface Capture {
   objects: FabricObject[];
   clock: number;
-  transform: number[];
-  width: number;
-  height: number;
-  retina: number;
+  view: DrawnView;
   /** What each frame draws, bottom up. */
   items: FrameItem[];
   /** Objects drawn into a bitmap. */
@@ -157,9 +155,7 @@ export class DragLayers {
   /** Whether the bitmaps still show their objects as they are, at this view; objects kept in them that changed join the moving ones. */
   private stillShows(capture: Capture): boolean {
     const canvas = this.canvas;
-    if (canvas.width !== capture.width || canvas.height !== capture.height || canvas.getRetinaScaling() !== capture.retina) return false;
-    const v = canvas.viewportTransform;
-    for (let i = 0; i < 6; i++) if (v[i] !== capture.transform[i]) return false;
+    if (!sameDrawnView(canvas, capture.view)) return false;
     const objects = this.internals._objects;
     if (objects.length !== capture.objects.length) return false;
     for (let i = 0; i < objects.length; i++) if (objects[i] !== capture.objects[i]) return false;
@@ -209,10 +205,7 @@ export class DragLayers {
     return {
       objects,
       clock: changeClock(),
-      transform: canvas.viewportTransform.slice(),
-      width: canvas.width,
-      height: canvas.height,
-      retina: canvas.getRetinaScaling(),
+      view: drawnView(canvas),
       items,
       cached,
     };
