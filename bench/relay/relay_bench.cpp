@@ -106,6 +106,7 @@ void FloorSocket::start()
         if (error)
             return;
         self->sender = request->target() == "/sender";
+        self->ws.auto_fragment(false);
         self->ws.async_accept(*request, [self](beast::error_code error) {
             if (error)
                 return;
@@ -194,15 +195,9 @@ void wait_listening(std::uint16_t port)
     throw std::runtime_error("nothing listens on port " + std::to_string(port));
 }
 
-// CPU seconds (user + system) and bytes written so far by a process.
-struct Usage {
-    double cpu { 0 };
-    double written { 0 };
-};
-
-Usage usage_of(pid_t pid)
+// CPU seconds (user + system) a process has used so far.
+double cpu_of(pid_t pid)
 {
-    Usage usage;
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
     std::istringstream fields(text.substr(text.rfind(')') + 2));
@@ -214,14 +209,7 @@ Usage usage_of(pid_t pid)
         if (i == 15)
             stime = std::stod(field);
     }
-    usage.cpu = (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-    std::string key;
-    double value = 0;
-    while (io >> key >> value)
-        if (key == "wchar:")
-            usage.written = value;
-    return usage;
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // ---- the room's clients --------------------------------------------------------------
@@ -232,12 +220,14 @@ struct Viewer : std::enable_shared_from_this<Viewer> {
     std::vector<double>& latencies;
     std::mutex& mutex;
     std::atomic<int>& admitted;
+    std::atomic<std::uint64_t>& bytes;
     bool counted { false };
-    Viewer(asio::io_context& context, std::vector<double>& latencies, std::mutex& mutex, std::atomic<int>& admitted)
+    Viewer(asio::io_context& context, std::vector<double>& latencies, std::mutex& mutex, std::atomic<int>& admitted, std::atomic<std::uint64_t>& bytes)
         : ws(context)
         , latencies(latencies)
         , mutex(mutex)
         , admitted(admitted)
+        , bytes(bytes)
     {
     }
     void read()
@@ -247,6 +237,7 @@ struct Viewer : std::enable_shared_from_this<Viewer> {
                 return;
             auto data = beast::buffers_to_string(self->buffer.data());
             self->buffer.clear();
+            self->bytes += data.size();
             if (self->ws.got_text()) {
                 if (!self->counted && data.find("\"admitted\"") != std::string::npos) {
                     self->counted = true;
@@ -331,9 +322,10 @@ Figures run_room(Settings const& settings, std::uint16_t owner_port, std::vector
     std::vector<double> latencies;
     std::mutex mutex;
     std::atomic<int> admitted { 0 };
+    std::atomic<std::uint64_t> bytes { 0 };
     std::vector<std::shared_ptr<Viewer>> viewers;
     for (int i = 0; i < settings.viewers; ++i) {
-        auto viewer = std::make_shared<Viewer>(viewer_context, latencies, mutex, admitted);
+        auto viewer = std::make_shared<Viewer>(viewer_context, latencies, mutex, admitted, bytes);
         auto port = viewer_ports[i % viewer_ports.size()];
         beast::get_lowest_layer(viewer->ws).connect({ asio::ip::make_address("127.0.0.1"), port });
         viewer->ws.handshake("127.0.0.1", floor ? "/viewer" : "/api/presentation/connect?code=" + code);
@@ -379,9 +371,10 @@ Figures run_room(Settings const& settings, std::uint16_t owner_port, std::vector
     std::thread owner_drain;
     std::atomic<bool> sending { true };
 
-    std::vector<Usage> before;
+    std::vector<double> before;
     for (auto pid : watched)
-        before.push_back(usage_of(pid));
+        before.push_back(cpu_of(pid));
+    auto bytes_before = bytes.load();
     auto started = Clock::now();
     owner.binary(true);
     auto next = Clock::now();
@@ -404,11 +397,10 @@ Figures run_room(Settings const& settings, std::uint16_t owner_port, std::vector
     }
     double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     Figures figures;
-    for (std::size_t i = 0; i < watched.size(); ++i) {
-        auto after = usage_of(watched[i]);
-        figures.cores += (after.cpu - before[i].cpu) / seconds;
-        figures.bytes_per_second += (after.written - before[i].written) / seconds;
-    }
+    for (std::size_t i = 0; i < watched.size(); ++i)
+        figures.cores += (cpu_of(watched[i]) - before[i]) / seconds;
+    // What reached the viewers: the relay's payload output (WebSocket framing aside).
+    figures.bytes_per_second = static_cast<double>(bytes.load() - bytes_before) / seconds;
     sending = false;
     for (auto& viewer : viewers)
         asio::post(viewer_context, [viewer] { beast::get_lowest_layer(viewer->ws).close(); });
@@ -429,7 +421,7 @@ Figures run_room(Settings const& settings, std::uint16_t owner_port, std::vector
 
 void print(char const* name, Figures const& f)
 {
-    std::printf("%-34s p50 %7.2f ms  p99 %7.2f ms  max %7.2f ms  CPU %5.3f cores  %8.2f MB/s written  %zu/%zu frames received\n", name, f.p50, f.p99,
+    std::printf("%-34s p50 %7.2f ms  p99 %7.2f ms  max %7.2f ms  CPU %5.3f cores  %6.2f MB/s to viewers  %zu/%zu frames received\n", name, f.p50, f.p99,
         f.max, f.cores, f.bytes_per_second / 1e6, f.received, f.expected);
     std::fflush(stdout);
 }
@@ -488,7 +480,7 @@ int main(int argc, char** argv)
         auto folder = std::filesystem::temp_directory_path() / ("quillmark-bench-redis-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         auto redis = spawn({ "redis-server", "--port", std::to_string(redis_port), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no",
-            "--dir", folder.string(), "--loglevel", "warning" });
+            "--dir", folder.string(), "--logfile", "/dev/null" });
         wait_listening(redis_port);
         auto first_port = free_port();
         auto second_port = free_port();

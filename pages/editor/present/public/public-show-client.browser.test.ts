@@ -26,6 +26,8 @@ class TestViewer {
   readonly messages: Record<string, unknown>[] = [];
   readonly chunks: { sequence: number; index: number; count: number }[] = [];
   admittedAt = 0;
+  opened: Promise<void> = Promise.resolve();
+  sendJoin: () => void = () => {};
   private socket!: WebSocket;
   private key: CryptoKey | null = null;
   private roomId = '';
@@ -37,13 +39,16 @@ class TestViewer {
     return { identity, publicKey: await publicKeyText(identity) };
   }
 
-  static join(port: number, code: string, { identity, publicKey }: { identity: CryptoKeyPair; publicKey: string }): TestViewer {
+  /** Opens the socket; `join` goes out when it opens, or with `sendJoin()` when `deferJoin`. */
+  static join(port: number, code: string, { identity, publicKey }: { identity: CryptoKeyPair; publicKey: string }, deferJoin = false): TestViewer {
     const viewer = new TestViewer();
+    viewer.sendJoin = () => viewer.socket.send(JSON.stringify({ type: 'join', publicKey }));
     let pairing: Promise<CryptoKey> | null = null;
     let viewerId = '';
     viewer.socket = new WebSocket(`ws://127.0.0.1:${port}/api/presentation/connect?code=${code.slice(0, 4)}-${code.slice(4)}`);
     viewer.socket.binaryType = 'arraybuffer';
-    viewer.socket.onopen = () => viewer.socket.send(JSON.stringify({ type: 'join', publicKey }));
+    viewer.opened = new Promise((resolve) => { viewer.socket.onopen = () => resolve(); });
+    if (!deferJoin) void viewer.opened.then(() => viewer.sendJoin());
     viewer.socket.onmessage = (event) => {
       if (typeof event.data !== 'string') {
         const view = new DataView(event.data as ArrayBuffer);
@@ -123,9 +128,12 @@ describe('PublicShowClient with the relay service', () => {
     expect(state.code).toMatch(/^[A-Z0-9]{8}$/);
     expect(state.invitation).toBe(`http://127.0.0.1:${port}/live/#${state.code!.slice(0, 4)}-${state.code!.slice(4)}`);
 
-    // Eleven at once: one batch of ten, the eleventh 100 ms later.
+    // Eleven at once: one batch of ten, the eleventh 100 ms later. The sockets open first and
+    // the joins leave together, so all eleven requests meet the presenter inside one window.
     const keys = await Promise.all(Array.from({ length: 11 }, () => TestViewer.prepare()));
-    for (const key of keys) viewers.push(TestViewer.join(port, state.code!, key));
+    for (const key of keys) viewers.push(TestViewer.join(port, state.code!, key, true));
+    await Promise.all(viewers.map((v) => v.opened));
+    for (const viewer of viewers) viewer.sendJoin();
     await until(() => viewers.every((v) => v.admittedAt > 0), 'all eleven admitted');
     const times = viewers.map((v) => v.admittedAt).sort((a, b) => a - b);
     const batches = [1];
@@ -133,10 +141,7 @@ describe('PublicShowClient with the relay service', () => {
       if (times[i] - times[i - 1] >= 50) batches.push(1);
       else batches[batches.length - 1] += 1;
     }
-    // Requests that reach the presenter within 100 ms share a batch (ten at most); on a busy
-    // machine the eleven sockets may take longer than that to open.
-    expect(batches.every((size) => size <= 10)).toBe(true);
-    expect(batches.length).toBeGreaterThanOrEqual(2);
+    expect(batches).toEqual([10, 1]);
     await until(() => viewers.every((v) => v.state.current !== null), 'the first scene everywhere');
     expect(viewers[10].state.current!.objects[id(1)].text).toBe(MARKER);
 
