@@ -33,7 +33,7 @@ const LOCAL_MARGIN = 80;
 export type RouteArea = Box | 'all' | null;
 
 /** Last route inputs, family and the area they came from, per connector; memory only. */
-const memory = new WeakMap<FabricObject, { key: string; family: string; area: RouteArea }>();
+const memory = new WeakMap<FabricObject, { key: string; family: string; area: RouteArea; reach?: Box }>();
 
 /** The area a connector's last route depends on; undefined when it has not been routed. */
 export function routeAreaOf(connector: FabricObject): RouteArea | undefined {
@@ -85,48 +85,60 @@ function routeEnd(e: Endpoint, nodes: NodeIndex): RouteEnd {
   return { x: e.x, y: e.y, dir: endDirection(e.anchor, nodes.byId.get(e.nodeId)) };
 }
 
+/** Families whose route names the region it depends on (`Route.reach`). */
+const REACH_FAMILIES = new Set(['straight', 'aligned', 'obstacle-route']);
+
+const usesReach = (family: string | undefined): boolean => family !== undefined && REACH_FAMILIES.has(family);
+
 /**
  * The inputs a route depends on. Only node boxes that can touch the route
- * are named (those meeting the box of its stubs and nearby nodes), so moving
- * an unrelated node does not re-route every bound connector.
+ * are named: those in the region the last route said it depends on, or
+ * (for the candidate families) those meeting the box of its stubs and nearby
+ * nodes; so moving an unrelated node does not re-route every bound connector.
  */
-function inputKey(start: Endpoint, end: Endpoint, width: number, nodes: NodeIndex, family: string | undefined): { key: string; area: RouteArea } {
+function inputKey(start: Endpoint, end: Endpoint, width: number, nodes: NodeIndex, family: string | undefined,
+  reach: Box | undefined): { key: string; area: RouteArea } {
   const r3 = (v: number) => Math.round(v * 1000) / 1000;
-  const ends = [start, end].map((e) => [r3(e.x), r3(e.y), e.nodeId ?? null, e.anchor ?? null]);
+  const ends = [r3(start.x), r3(start.y), start.nodeId ?? null, start.anchor ?? null, r3(end.x), r3(end.y), end.nodeId ?? null, end.anchor ?? null];
   if (start.nodeId === undefined && end.nodeId === undefined) return { key: JSON.stringify([ends, width, '']), area: null };
-  let relevant = nodes.boxes;
-  let reach: RouteArea = 'all';
-  if (family !== 'obstacle-route') {
+  const margin = obstacleMargin(width);
+  let area: RouteArea = 'all';
+  if (usesReach(family) && reach) {
+    // Grown boxes meeting the reach are raw boxes meeting the reach grown by the margin.
+    area = grow(reach, margin);
+  } else if (family !== 'obstacle-route') {
     const h = Math.max(24, 3 * width + 14);
-    const margin = obstacleMargin(width);
     const stubs = [start, end].map((e) => {
       const dir = e.anchor !== undefined ? endDirection(e.anchor, e.nodeId ? nodes.byId.get(e.nodeId) : undefined) : { x: 0, y: 0 };
       return { x: e.x + dir.x * h, y: e.y + dir.y * h };
     });
-    let area = grow({
+    let around = grow({
       left: Math.min(stubs[0].x, stubs[1].x, start.x, end.x), top: Math.min(stubs[0].y, stubs[1].y, start.y, end.y),
       right: Math.max(stubs[0].x, stubs[1].x, start.x, end.x), bottom: Math.max(stubs[0].y, stubs[1].y, start.y, end.y),
     }, LOCAL_MARGIN + margin);
     // Boxes near the stubs widen the area their edges can send a candidate through; boxes meeting that area count.
-    const near = (b: Box, a: Box) => b.left <= a.right && b.right >= a.left && b.top <= a.bottom && b.bottom >= a.top;
-    const first = grow(area, margin);
+    const first = grow(around, margin);
     for (const b of nodes.boxes) {
-      if (!near(b, first)) continue;
-      area = { left: Math.min(area.left, b.left - margin), top: Math.min(area.top, b.top - margin), right: Math.max(area.right, b.right + margin), bottom: Math.max(area.bottom, b.bottom + margin) };
+      if (!meets(b, first)) continue;
+      around = { left: Math.min(around.left, b.left - margin), top: Math.min(around.top, b.top - margin), right: Math.max(around.right, b.right + margin), bottom: Math.max(around.bottom, b.bottom + margin) };
     }
-    const wide = grow(area, margin);
-    relevant = nodes.boxes.filter((b) => near(b, wide));
-    reach = wide;
+    area = grow(around, margin);
   }
   // Two running sums stand for the list of boxes: cheaper than its text on every pointer move.
-  let h1 = relevant.length; let h2 = 0;
+  let count = 0; let h1 = 0; let h2 = 0;
   const mix = (v: number) => {
     h1 = (h1 * 31 + r3(v)) % 1e12;
     h2 = (h2 + r3(v) * (h1 % 997 + 1)) % 1e12;
   };
-  for (const b of relevant) { mix(b.left); mix(b.top); mix(b.right); mix(b.bottom); }
-  return { key: JSON.stringify([ends, width, h1, h2]), area: reach };
+  for (const b of nodes.boxes) {
+    if (area !== 'all' && !meets(b, area)) continue;
+    count += 1;
+    mix(b.left); mix(b.top); mix(b.right); mix(b.bottom);
+  }
+  return { key: JSON.stringify([ends, width, count, h1, h2]), area };
 }
+
+const meets = (b: Box, a: Box) => b.left <= a.right && b.right >= a.left && b.top <= a.bottom && b.bottom >= a.top;
 
 const grown = new WeakMap<NodeIndex, Map<number, Box[]>>();
 
@@ -202,7 +214,7 @@ export function reanchorOne(connector: Connector, nodes: NodeIndex, force = fals
   conn.end = endpoint(end);
   if (bindingChanged) applyConnectorLocks(connector);
   const remembered = memory.get(connector);
-  const inputs = inputKey(start, end, connector.strokeWidth, nodes, remembered?.family);
+  const inputs = inputKey(start, end, connector.strokeWidth, nodes, remembered?.family, remembered?.reach);
   if (!force && !moved && remembered?.key === inputs.key && Array.isArray(conn.route)) {
     remembered.area = inputs.area;
     return false;
@@ -213,9 +225,12 @@ export function reanchorOne(connector: Connector, nodes: NodeIndex, force = fals
     preferredFamily: remembered?.family,
   });
   applyRoute(connector, start, end, result.points);
-  // The key names every box for a grid-searched route and only nearby ones otherwise.
-  const sameReach = (remembered?.family === 'obstacle-route') === (result.family === 'obstacle-route');
-  memory.set(connector, { ...(sameReach ? inputs : inputKey(start, end, connector.strokeWidth, nodes, result.family)), family: result.family });
+  // The key names the boxes in the region the new route depends on, when it named one.
+  const sameKind = !usesReach(remembered?.family) && !usesReach(result.family);
+  memory.set(connector, {
+    ...(sameKind ? inputs : inputKey(start, end, connector.strokeWidth, nodes, result.family, result.reach)),
+    family: result.family, reach: result.reach,
+  });
   return true;
 }
 

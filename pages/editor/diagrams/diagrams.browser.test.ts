@@ -155,6 +155,8 @@ describe('re-anchoring', () => {
     ['an unrelated node far away moved', (s) => move(s.far, 300, 0), () => []],
     ['a bound end moved', (s) => move(s.b, 0, 40), (s) => [s.ab]],
     ['a node moved into the path', (s) => move(s.far, -2700, -3000), (s) => [s.ab]],
+    // A straight route depends only on what lies across it.
+    ['a node moved beside a straight route', (s) => move(s.far, -2750, -2900), () => []],
     // Only the selection's own transform changes while it is dragged.
     ['two nodes moved together in a selection', (s) => {
       h.engine.select([s.c, s.d]);
@@ -176,6 +178,32 @@ describe('re-anchoring', () => {
       const box = grow(sceneBox(s.far), 14);
       const pts = s.ab.driftpadConnection.route!;
       expect(pts.some((p, i) => i > 0 && segmentCrosses(pts[i - 1], p, box))).toBe(false);
+    }
+  });
+
+  it('after any series of moves, routing every connector again changes nothing', () => {
+    // A dense grid: joins two cells away must search round the nodes between.
+    const grid: NodeGroup[] = [];
+    for (let r = 0; r < 4; r += 1) for (let c = 0; c < 5; c += 1) grid.push(addRect(c * 260, r * 160));
+    const index = indexNodes(objects());
+    const join = (from: number, to: number, fa: Anchor, ta: Anchor) => createConnector(
+      { ...anchorPoint(index.byId.get(grid[from].driftpadId)!, fa), nodeId: grid[from].driftpadId, anchor: fa },
+      { ...anchorPoint(index.byId.get(grid[to].driftpadId)!, ta), nodeId: grid[to].driftpadId, anchor: ta },
+      { arrow: true, color: '#3f474d', width: 1.5 }, index);
+    // From the middle to every cell, each anchor in turn; and some neighbours.
+    for (let i = 0; i < grid.length; i += 1) if (i !== 7) h.engine.canvas.add(join(7, i, (i % 4) as Anchor, ((i + 2) % 4) as Anchor));
+    h.engine.canvas.add(join(0, 1, 1, 3), join(1, 6, 2, 0), join(13, 18, 2, 0), join(10, 14, 1, 3));
+    h.engine.commit();
+    const routes = () => connectors().map((c) => JSON.stringify([c.driftpadConnection.start, c.driftpadConnection.end, c.driftpadConnection.route]));
+    let seed = 7;
+    const random = () => { seed = (Math.imul(seed, 1103515245) + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
+    for (let step = 0; step < 80; step += 1) {
+      const node = grid[step % 3 === 0 ? 7 : Math.floor(random() * grid.length)];
+      move(node, Math.round((random() - 0.5) * 400), Math.round((random() - 0.5) * 300));
+      reanchorAll(h.engine);
+      const incremental = routes();
+      reanchorAll(h.engine, true);
+      expect(routes(), `after move ${step}`).toEqual(incremental);
     }
   });
 });

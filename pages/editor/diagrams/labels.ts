@@ -88,6 +88,8 @@ export function rebuildLabels(canvas: Canvas): void {
 /** Re-places the labels (of `only` those connectors) without touching the stacking order (every drag step). */
 export function replaceLabels(canvas: Canvas, only?: ReadonlySet<FabricObject>): void {
   if (only?.size === 0) return;
+  // Untitled connectors have no labels: no need to look through the drawing for them.
+  if (only && ![...only].some((c) => isConnector(c) && c.driftpadConnection.title !== undefined)) return;
   const objects = canvas.getObjects();
   const byId = byIdentity(objects);
   for (const object of objects) {

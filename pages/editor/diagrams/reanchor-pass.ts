@@ -24,30 +24,36 @@ interface PassState {
 const states = new WeakMap<Canvas, PassState>();
 const connectorKeys = new WeakMap<FabricObject, unknown[]>();
 
-/** What an object's own matrix and size follow from (the fields the canvas library keys its matrix cache on). */
-const OWN = ['top', 'left', 'width', 'height', 'scaleX', 'scaleY', 'angle', 'strokeWidth', 'skewX', 'skewY', 'flipX', 'flipY', 'originX', 'originY'] as const;
-
-/**
- * Compares values into `key` from `at`, overwriting those that differ;
- * answers whether any did. Keys are kept and compared in place, so a pass
- * where nothing moved allocates nothing per object.
- */
-function record(key: unknown[], at: number, values: ArrayLike<unknown>): boolean {
-  let changed = false;
-  for (let i = 0; i < values.length; i += 1) {
-    if (key[at + i] !== values[i]) { key[at + i] = values[i]; changed = true; }
-  }
-  return changed;
+/** Stores `v` at `key[i]`; answers whether it differed. Keys are kept and compared in place, so a pass where nothing moved allocates nothing per object. */
+function put(key: unknown[], i: number, v: unknown): boolean {
+  if (key[i] === v) return false;
+  key[i] = v;
+  return true;
 }
 
-function recordOwn(key: unknown[], at: number, object: FabricObject): boolean {
-  let changed = false;
-  const fields = object as unknown as Record<string, unknown>;
-  for (let i = 0; i < OWN.length; i += 1) {
-    const v = fields[OWN[i]];
-    if (key[at + i] !== v) { key[at + i] = v; changed = true; }
-  }
-  return changed;
+/** Slots `recordOwn` takes. */
+const OWN = 14;
+
+/**
+ * What an object's own matrix and size follow from (the fields the canvas
+ * library keys its matrix cache on). Named reads: this runs for every
+ * object on every drag step.
+ */
+function recordOwn(key: unknown[], at: number, o: FabricObject): boolean {
+  let changed = put(key, at, o.top);
+  changed = put(key, at + 1, o.left) || changed;
+  changed = put(key, at + 2, o.width) || changed;
+  changed = put(key, at + 3, o.height) || changed;
+  changed = put(key, at + 4, o.scaleX) || changed;
+  changed = put(key, at + 5, o.scaleY) || changed;
+  changed = put(key, at + 6, o.angle) || changed;
+  changed = put(key, at + 7, o.strokeWidth) || changed;
+  changed = put(key, at + 8, o.skewX) || changed;
+  changed = put(key, at + 9, o.skewY) || changed;
+  changed = put(key, at + 10, o.flipX) || changed;
+  changed = put(key, at + 11, o.flipY) || changed;
+  changed = put(key, at + 12, o.originX) || changed;
+  return put(key, at + 13, o.originY) || changed;
 }
 
 /** The transform chain above an object (groups, a selection), as one stamp per pass: it changes when any of it moved. */
@@ -73,9 +79,12 @@ class ParentStamps {
 /** Brings a node's key up to date: identity, shape, visibility, the node's and its body's own fields, the chain above. */
 function refreshNodeKey(key: unknown[], node: NodeGroup, parents: ParentStamps): boolean {
   const body = nodeBody(node) ?? node;
-  let changed = record(key, 0, [node.driftpadId, node.driftpadNode, parents.of(node), body]);
+  let changed = put(key, 0, node.driftpadId);
+  changed = put(key, 1, node.driftpadNode) || changed;
+  changed = put(key, 2, parents.of(node)) || changed;
+  changed = put(key, 3, body) || changed;
   changed = recordOwn(key, 4, node) || changed;
-  return recordOwn(key, 4 + OWN.length, body) || changed;
+  return recordOwn(key, 4 + OWN, body) || changed;
 }
 
 /** Brings a connector's key up to date: its own fields and chain, path offset and stored ends. */
@@ -83,14 +92,29 @@ function refreshConnectorKey(key: unknown[], connector: Connector, parents: Pare
   const c = connector.driftpadConnection;
   const offset = (connector as unknown as { pathOffset?: { x: number; y: number } }).pathOffset;
   let changed = recordOwn(key, 0, connector);
-  return record(key, OWN.length, [
-    parents.of(connector), offset?.x, offset?.y,
-    c.start, c.start.x, c.start.y, c.start.nodeId, c.start.anchor,
-    c.end, c.end.x, c.end.y, c.end.nodeId, c.end.anchor, c.geometry, c.route, c.arrow,
-  ]) || changed;
+  changed = put(key, OWN, parents.of(connector)) || changed;
+  changed = put(key, OWN + 1, offset?.x) || changed;
+  changed = put(key, OWN + 2, offset?.y) || changed;
+  changed = put(key, OWN + 3, c.start) || changed;
+  changed = put(key, OWN + 4, c.start.x) || changed;
+  changed = put(key, OWN + 5, c.start.y) || changed;
+  changed = put(key, OWN + 6, c.start.nodeId) || changed;
+  changed = put(key, OWN + 7, c.start.anchor) || changed;
+  changed = put(key, OWN + 8, c.end) || changed;
+  changed = put(key, OWN + 9, c.end.x) || changed;
+  changed = put(key, OWN + 10, c.end.y) || changed;
+  changed = put(key, OWN + 11, c.end.nodeId) || changed;
+  changed = put(key, OWN + 12, c.end.anchor) || changed;
+  changed = put(key, OWN + 13, c.geometry) || changed;
+  changed = put(key, OWN + 14, c.route) || changed;
+  return put(key, OWN + 15, c.arrow) || changed;
 }
 
-const sameKey = (a: readonly unknown[], b: readonly unknown[]) => a.length === b.length && a.every((v, i) => v === b[i]);
+function sameKey(a: readonly unknown[], b: readonly unknown[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+  return true;
+}
 
 const meets = (a: Box, b: Box) => a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;
 

@@ -136,7 +136,16 @@ export interface RouteRequest {
   preferredFamily?: string;
 }
 
-export interface Route { points: Point[]; family: string }
+export interface Route {
+  points: Point[];
+  family: string;
+  /**
+   * For an aligned, straight or grid-searched route: the region (in obstacle
+   * space) holding every obstacle the result depends on. An obstacle that
+   * neither met it before nor meets it now cannot change the route.
+   */
+  reach?: Box;
+}
 
 export function obstacleMargin(width: number): number {
   return Math.max(14, 1.5 * width);
@@ -157,8 +166,9 @@ export function simplify(points: readonly Point[]): Point[] {
     if (out.length > 0 && same(out[out.length - 1], p)) continue;
     while (out.length >= 2) {
       const prev = out[out.length - 2]; const last = out[out.length - 1];
-      const u = sub(last, prev); const v = sub(p, last);
-      if (Math.abs(u.x * v.y - u.y * v.x) < EPS && dot(u, v) >= 0) out.pop();
+      const ux = last.x - prev.x; const uy = last.y - prev.y;
+      const vx = p.x - last.x; const vy = p.y - last.y;
+      if (Math.abs(ux * vy - uy * vx) < EPS && ux * vx + uy * vy >= 0) out.pop();
       else break;
     }
     out.push({ x: p.x, y: p.y });
@@ -167,14 +177,13 @@ export function simplify(points: readonly Point[]): Point[] {
 }
 
 export function segmentCrosses(a: Point, b: Point, box: Box): boolean {
-  const overlap = (lo1: number, hi1: number, lo2: number, hi2: number) => Math.min(hi1, hi2) - Math.max(lo1, lo2) > EPS;
   if (Math.abs(a.x - b.x) < EPS) {
     return a.x > box.left + EPS && a.x < box.right - EPS
-      && overlap(Math.min(a.y, b.y), Math.max(a.y, b.y), box.top, box.bottom);
+      && Math.min(Math.max(a.y, b.y), box.bottom) - Math.max(Math.min(a.y, b.y), box.top) > EPS;
   }
   if (Math.abs(a.y - b.y) < EPS) {
     return a.y > box.top + EPS && a.y < box.bottom - EPS
-      && overlap(Math.min(a.x, b.x), Math.max(a.x, b.x), box.left, box.right);
+      && Math.min(Math.max(a.x, b.x), box.right) - Math.max(Math.min(a.x, b.x), box.left) > EPS;
   }
   return false;
 }
@@ -206,13 +215,12 @@ export function routeCost(points: readonly Point[]): number {
 
 function acceptable(points: readonly Point[], a: RouteEnd, b: RouteEnd, obstacles: readonly Box[]): boolean {
   if (points.length >= 2) {
-    if (a.dir && dot(sub(points[1], points[0]), a.dir) < -EPS) return false;
+    if (a.dir && (points[1].x - points[0].x) * a.dir.x + (points[1].y - points[0].y) * a.dir.y < -EPS) return false;
     const n = points.length;
-    if (b.dir && dot(sub(points[n - 1], points[n - 2]), b.dir) > EPS) return false;
+    if (b.dir && (points[n - 1].x - points[n - 2].x) * b.dir.x + (points[n - 1].y - points[n - 2].y) * b.dir.y > EPS) return false;
   }
   for (let i = 1; i < points.length; i += 1) {
-    const s = sub(points[i], points[i - 1]);
-    if (Math.abs(s.x) > EPS && Math.abs(s.y) > EPS) return false;
+    if (Math.abs(points[i].x - points[i - 1].x) > EPS && Math.abs(points[i].y - points[i - 1].y) > EPS) return false;
   }
   return !pathCrosses(points, obstacles);
 }
@@ -225,24 +233,21 @@ function acceptable(points: readonly Point[], a: RouteEnd, b: RouteEnd, obstacle
  */
 function stubEnd(e: RouteEnd, h: number, obstacles: readonly Box[]): Point {
   if (!e.dir) return { x: e.x, y: e.y };
-  const along = (box: Box): [number, number] | null => {
-    // Distances along the direction at which the ray from the end enters and leaves the box, if it runs through it.
-    const { x: dx, y: dy } = e.dir!;
-    if (dx !== 0) {
-      if (e.y <= box.top + EPS || e.y >= box.bottom - EPS) return null;
-      const [near, far] = dx > 0 ? [box.left - e.x, box.right - e.x] : [e.x - box.right, e.x - box.left];
-      return [near, far];
-    }
-    if (e.x <= box.left + EPS || e.x >= box.right - EPS) return null;
-    return dy > 0 ? [box.top - e.y, box.bottom - e.y] : [e.y - box.bottom, e.y - box.top];
-  };
+  // Per box the ray from the end runs through: the distances along it at which it enters and leaves.
+  const { x: dx, y: dy } = e.dir;
   let leaveOwn = 0;
   let hit = Infinity;
   for (const box of obstacles) {
-    const span = along(box);
-    if (!span) continue;
-    if (contains(box, e)) leaveOwn = Math.max(leaveOwn, span[1]);
-    else if (span[0] > 0) hit = Math.min(hit, span[0]);
+    let near: number; let far: number;
+    if (dx !== 0) {
+      if (e.y <= box.top + EPS || e.y >= box.bottom - EPS) continue;
+      if (dx > 0) { near = box.left - e.x; far = box.right - e.x; } else { near = e.x - box.right; far = e.x - box.left; }
+    } else {
+      if (e.x <= box.left + EPS || e.x >= box.right - EPS) continue;
+      if (dy > 0) { near = box.top - e.y; far = box.bottom - e.y; } else { near = e.y - box.bottom; far = e.y - box.top; }
+    }
+    if (contains(box, e)) leaveOwn = Math.max(leaveOwn, far);
+    else if (near > 0) hit = Math.min(hit, near);
   }
   const length = hit < h && hit > leaveOwn ? (leaveOwn + hit) / 2 : h;
   return { x: e.x + length * e.dir.x, y: e.y + length * e.dir.y };
@@ -251,13 +256,15 @@ function stubEnd(e: RouteEnd, h: number, obstacles: readonly Box[]): Point {
 /** The orthogonal route from start to end, and the family of the candidate that made it. */
 export function route(request: RouteRequest): Route {
   const { start: a, end: b, obstacles, width, preferredFamily } = request;
+  // Touching counts (ends lie inside their boxes within EPS): a unit more than that.
+  const ends = grow(cover(cover({ left: a.x, top: a.y, right: a.x, bottom: a.y }, b), a), 1);
   if (Math.abs(a.x - b.x) + Math.abs(a.y - b.y) < EPS || (!a.dir && !b.dir)) {
-    return { points: simplify([a, b]), family: 'straight' };
+    return { points: simplify([a, b]), family: 'straight', reach: ends };
   }
   const ahead = (from: RouteEnd, to: Point) => !from.dir || dot(sub(to, from), from.dir) > EPS;
   if ((Math.abs(a.x - b.x) < EPS || Math.abs(a.y - b.y) < EPS) && ahead(a, b) && ahead(b, a)
     && !obstacles.some((box) => !contains(box, a) && !contains(box, b) && segmentCrosses(a, b, box))) {
-    return { points: simplify([a, b]), family: 'aligned' };
+    return { points: simplify([a, b]), family: 'aligned', reach: ends };
   }
   const h = Math.max(24, 3 * width + 14);
   const d = stubEnd(a, h, obstacles);
@@ -271,39 +278,68 @@ export function route(request: RouteRequest): Route {
   }), { left: Math.min(d.x, f.x), top: Math.min(d.y, f.y), right: Math.max(d.x, f.x), bottom: Math.max(d.y, f.y) });
   const near = obstacles.filter((box) => intersects(box, reach));
   // Offered in list order; checked below cheapest first, which picks the same route as checking all.
-  const offered: (Route & { cost: number })[] = [];
-  const offer = (family: string, points: Point[]) => {
+  const offered: Candidate[] = [];
+  const offer = (kind: string, i: number, points: Point[]) => {
     const simple = simplify(points);
-    offered.push({ family, points: simple, cost: routeCost(simple) });
+    offered.push({ kind, i, points: simple, cost: routeCost(simple) });
   };
-  if (Math.abs(d.x - f.x) < EPS || Math.abs(d.y - f.y) < EPS) offer('direct', [d, f]);
-  offer('horizontal-first', [d, { x: f.x, y: d.y }, f]);
-  offer('vertical-first', [d, { x: d.x, y: f.y }, f]);
-  const xs = [(d.x + f.x) / 2, ...local.flatMap((box) => [box.left, box.right])];
-  xs.forEach((x, i) => offer(`x-${i}`, [d, { x, y: d.y }, { x, y: f.y }, f]));
-  const ys = [(d.y + f.y) / 2, ...local.flatMap((box) => [box.top, box.bottom])];
-  ys.forEach((y, i) => offer(`y-${i}`, [d, { x: d.x, y }, { x: f.x, y }, f]));
-
-  let chosen: Route | null = null;
-  const byCost = offered.map((c, i) => ({ c, i })).sort((p, q) => p.c.cost - q.c.cost || p.i - q.i).map(({ c }) => c);
-  const cheapest = byCost.find((c) => acceptable(c.points, a, b, near));
-  if (cheapest) {
-    chosen = cheapest;
-    const preferred = preferredFamily ? offered.find((c) => c.family === preferredFamily) : undefined;
+  if (Math.abs(d.x - f.x) < EPS || Math.abs(d.y - f.y) < EPS) offer('direct', -1, [d, f]);
+  offer('horizontal-first', -1, [d, { x: f.x, y: d.y }, f]);
+  offer('vertical-first', -1, [d, { x: d.x, y: f.y }, f]);
+  const viaX = (x: number, i: number) => offer('x', i, [d, { x, y: d.y }, { x, y: f.y }, f]);
+  const viaY = (y: number, i: number) => offer('y', i, [d, { x: d.x, y }, { x: f.x, y }, f]);
+  viaX((d.x + f.x) / 2, 0);
+  local.forEach((box, k) => { viaX(box.left, 1 + 2 * k); viaX(box.right, 2 + 2 * k); });
+  viaY((d.y + f.y) / 2, 0);
+  local.forEach((box, k) => { viaY(box.top, 1 + 2 * k); viaY(box.bottom, 2 + 2 * k); });
+  let chosen: Candidate | undefined;
+  const byCost = offered.map((_, i) => i).sort((p, q) => offered[p].cost - offered[q].cost || p - q);
+  for (const i of byCost) {
+    if (acceptable(offered[i].points, a, b, near)) { chosen = offered[i]; break; }
+  }
+  if (chosen) {
+    const cheapest = chosen;
+    const preferred = preferredFamily ? offered.find((c) => isFamily(c, preferredFamily)) : undefined;
     if (preferred && preferred !== cheapest && preferred.cost <= cheapest.cost + FAMILY_SLACK && acceptable(preferred.points, a, b, near)) {
       chosen = preferred;
     }
   } else {
-    const found = searchAround(d, f, a.dir, b.dir, local, obstacles);
-    chosen = { family: 'obstacle-route', points: found ?? [d, { x: f.x, y: d.y }, f] };
+    const known = [...local];
+    const found = searchAround(d, f, a.dir, b.dir, known, obstacles);
+    // What the search looked at: the ends with their full stubs (the aligned test, stubEnd), the
+    // local area and the candidates' reach, and every box the search came to know.
+    const stubTip = (e: RouteEnd): Point => (e.dir ? { x: e.x + h * e.dir.x, y: e.y + h * e.dir.y } : e);
+    let r = cover(cover(cover(cover(cover(area, reach), a), b), stubTip(a)), stubTip(b));
+    for (const box of known) r = cover(r, box);
+    return { points: simplify([a, ...(found ?? [d, { x: f.x, y: d.y }, f]), b]), family: 'obstacle-route', reach: grow(r, 1) };
   }
-  return { points: simplify([a, ...chosen.points, b]), family: chosen.family };
+  return { points: simplify([a, ...chosen.points, b]), family: familyOf(chosen) };
 }
 
-/** Grid A* between the stub points, widening its obstacle set when the path crosses ones it did not know. */
+/** A candidate route; its family's name is made only when needed (dozens are offered per route). */
+interface Candidate { kind: string; i: number; points: Point[]; cost: number }
+
+const familyOf = (c: Candidate): string => (c.i < 0 ? c.kind : `${c.kind}-${c.i}`);
+
+function isFamily(c: Candidate, family: string): boolean {
+  if (c.i < 0) return c.kind === family;
+  return family.length > c.kind.length + 1 && family.startsWith(c.kind) && family[c.kind.length] === '-'
+    && family.slice(c.kind.length + 1) === String(c.i);
+}
+
+/** The smallest box holding `box` and `p` (a point or a box). */
+function cover(box: Box, p: Point | Box): Box {
+  const q = 'x' in p ? { left: p.x, top: p.y, right: p.x, bottom: p.y } : p;
+  return { left: Math.min(box.left, q.left), top: Math.min(box.top, q.top), right: Math.max(box.right, q.right), bottom: Math.max(box.bottom, q.bottom) };
+}
+
+/**
+ * Grid A* between the stub points, widening its obstacle set when the path
+ * crosses ones it did not know. `known` starts with the local obstacles and
+ * ends with every obstacle the search took into account.
+ */
 function searchAround(d: Point, f: Point, dirA: Point | undefined, dirB: Point | undefined,
-  local: readonly Box[], all: readonly Box[]): Point[] | null {
-  const known = [...local];
+  known: Box[], all: readonly Box[]): Point[] | null {
   for (let round = 0; round < SEARCH_ROUNDS; round += 1) {
     const path = gridSearch(d, f, dirA, dirB, known);
     if (!path) return null;
@@ -318,52 +354,64 @@ function searchAround(d: Point, f: Point, dirA: Point | undefined, dirB: Point |
   return null;
 }
 
-function distinctSorted(values: number[]): number[] {
+/** Sorts `values` and drops those within EPS of the one before, in place. */
+function distinctSorted(values: number[]): void {
   values.sort((p, q) => p - q);
-  const out: number[] = [];
-  for (const v of values) if (out.length === 0 || v - out[out.length - 1] > EPS) out.push(v);
-  return out;
+  let n = 0;
+  for (const v of values) if (n === 0 || v - values[n - 1] > EPS) values[n++] = v;
+  values.length = n;
 }
 
-/** A small binary heap of [priority, payload]. */
+/** A small binary heap of (priority, payload) pairs, kept in two parallel arrays. */
 class Heap {
-  private items: [number, number][] = [];
-  get size(): number { return this.items.length; }
+  private priorities: number[] = [];
+  private values: number[] = [];
+  get size(): number { return this.values.length; }
   push(priority: number, value: number): void {
-    const items = this.items;
-    items.push([priority, value]);
-    let i = items.length - 1;
+    const p = this.priorities; const v = this.values;
+    p.push(priority);
+    v.push(value);
+    let i = v.length - 1;
     while (i > 0) {
       const parent = (i - 1) >> 1;
-      if (items[parent][0] <= items[i][0]) break;
-      [items[parent], items[i]] = [items[i], items[parent]];
+      if (p[parent] <= p[i]) break;
+      this.swap(parent, i);
       i = parent;
     }
   }
   pop(): number {
-    const items = this.items;
-    const top = items[0];
-    const last = items.pop()!;
-    if (items.length > 0) {
-      items[0] = last;
+    const p = this.priorities; const v = this.values;
+    const top = v[0];
+    const lastP = p.pop()!; const lastV = v.pop()!;
+    if (v.length > 0) {
+      p[0] = lastP; v[0] = lastV;
       let i = 0;
       for (;;) {
         const l = 2 * i + 1; const r = l + 1;
         let m = i;
-        if (l < items.length && items[l][0] < items[m][0]) m = l;
-        if (r < items.length && items[r][0] < items[m][0]) m = r;
+        if (l < v.length && p[l] < p[m]) m = l;
+        if (r < v.length && p[r] < p[m]) m = r;
         if (m === i) break;
-        [items[m], items[i]] = [items[i], items[m]];
+        this.swap(m, i);
         i = m;
       }
     }
-    return top[1];
+    return top;
+  }
+  private swap(i: number, j: number): void {
+    const p = this.priorities; const v = this.values;
+    const tp = p[i]; p[i] = p[j]; p[j] = tp;
+    const tv = v[i]; v[i] = v[j]; v[j] = tv;
   }
 }
 
+const STEPS_C = [1, -1, 0, 0];
+const STEPS_R = [0, 0, 1, -1];
+
 function gridSearch(d: Point, f: Point, dirA: Point | undefined, dirB: Point | undefined, boxes: readonly Box[]): Point[] | null {
-  const xs = distinctSorted([d.x, f.x, ...boxes.flatMap((b) => [b.left, b.right])]);
-  const ys = distinctSorted([d.y, f.y, ...boxes.flatMap((b) => [b.top, b.bottom])]);
+  const xs = [d.x, f.x]; const ys = [d.y, f.y];
+  for (const b of boxes) { xs.push(b.left, b.right); ys.push(b.top, b.bottom); }
+  distinctSorted(xs); distinctSorted(ys);
   const index = (values: number[], v: number) => values.findIndex((x) => Math.abs(x - v) <= EPS);
   const cols = xs.length; const rows = ys.length;
   const startCol = index(xs, d.x); const startRow = index(ys, d.y);
@@ -389,52 +437,51 @@ function gridSearch(d: Point, f: Point, dirA: Point | undefined, dirB: Point | u
     ? blockedH[r * cols + Math.min(c, nc)] === 1
     : blockedV[Math.min(r, nr) * cols + c] === 1);
   const key = (c: number, r: number, axis: number) => ((r * cols + c) * 3) + axis;
-  const cost = new Map<number, number>();
-  const from = new Map<number, number>();
+  // States are dense small integers: flat arrays instead of maps (a search runs on every drag step).
+  const states = cols * rows * 3;
+  const cost = new Float64Array(states).fill(Infinity);
+  const from = new Int32Array(states).fill(-1);
+  const closed = new Uint8Array(states);
   const heap = new Heap();
   const pointOf = (c: number, r: number): Point => ({ x: xs[c], y: ys[r] });
   const estimate = (c: number, r: number) => Math.abs(xs[c] - f.x) + Math.abs(ys[r] - f.y);
   const startKey = key(startCol, startRow, 0);
-  cost.set(startKey, 0);
+  cost[startKey] = 0;
   heap.push(estimate(startCol, startRow), startKey);
   const limit = EXPANSIONS_PER_POINT * cols * rows;
-  const closed = new Set<number>();
   let expansions = 0;
   while (heap.size > 0) {
     const current = heap.pop();
-    if (closed.has(current)) continue;
-    closed.add(current);
+    if (closed[current]) continue;
+    closed[current] = 1;
     const axis = current % 3; const cell = (current - axis) / 3;
     const c = cell % cols; const r = (cell - c) / cols;
     if (c === goalCol && r === goalRow) {
       const path: Point[] = [];
-      let k: number | undefined = current;
-      while (k !== undefined) {
+      for (let k = current; k >= 0; k = from[k]) {
         const kc = ((k - (k % 3)) / 3) % cols; const kr = (((k - (k % 3)) / 3) - kc) / cols;
         path.push(pointOf(kc, kr));
-        k = from.get(k);
       }
       return simplify(path.reverse());
     }
     expansions += 1;
     if (expansions > limit) return null;
-    const here = pointOf(c, r);
-    const base = cost.get(current)!;
-    for (const [dc, dr] of [[1, 0], [-1, 0], [0, 1], [0, -1]]) {
+    const base = cost[current];
+    for (let n = 0; n < 4; n += 1) {
+      const dc = STEPS_C[n]; const dr = STEPS_R[n];
       const nc = c + dc; const nr = r + dr;
       if (nc < 0 || nr < 0 || nc >= cols || nr >= rows) continue;
-      const there = pointOf(nc, nr);
-      const move = sub(there, here);
-      if (c === startCol && r === startRow && dirA && dot(move, dirA) < -EPS) continue;
-      if (nc === goalCol && nr === goalRow && dirB && dot(move, dirB) > EPS) continue;
+      const mx = xs[nc] - xs[c]; const my = ys[nr] - ys[r];
+      if (c === startCol && r === startRow && dirA && mx * dirA.x + my * dirA.y < -EPS) continue;
+      if (nc === goalCol && nr === goalRow && dirB && mx * dirB.x + my * dirB.y > EPS) continue;
       if (blocked(c, r, nc, nr)) continue;
       const nextAxis = dc !== 0 ? 1 : 2;
-      const step = Math.abs(move.x) + Math.abs(move.y) + (axis !== 0 && axis !== nextAxis ? BEND_COST : 0);
+      const step = Math.abs(mx) + Math.abs(my) + (axis !== 0 && axis !== nextAxis ? BEND_COST : 0);
       const nk = key(nc, nr, nextAxis);
       const total = base + step;
-      if (total < (cost.get(nk) ?? Infinity)) {
-        cost.set(nk, total);
-        from.set(nk, current);
+      if (total < cost[nk]) {
+        cost[nk] = total;
+        from[nk] = current;
         heap.push(total + estimate(nc, nr), nk);
       }
     }
