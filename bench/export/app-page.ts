@@ -1,10 +1,22 @@
-// Runs in the application's editor page: exports a generated drawing as PNG,
-// 4× PNG and SVG through the editor's own renderers, timing each and the
-// longest stretch the page could not answer input meanwhile.
+// Runs in the application's editor page: exports a generated drawing as PNG
+// files (scale 2 and 4, paper painted) and SVG through the editor's own
+// renderers and encoder, timing each and the longest stretch the page could
+// not answer input meanwhile.
 import type { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
-import { encodePng } from '../../pages/editor/export/png-file';
-import { newBitmap, releaseBitmap } from '../../pages/editor/export/renderers';
+import type { encodePng } from '../../pages/editor/export/png-encoder';
+import { newBitmap, releaseBitmap, type renderExportPngFile } from '../../pages/editor/export/renderers';
 import { drawing } from '../engine/figures';
+
+// The application's own PNG path: its worker is a file of the built pages.
+const handles = window as unknown as {
+  __quillmarkEngine?: CanvasEngine;
+  __quillmarkPng?: { encodePng: typeof encodePng; renderExportPngFile: typeof renderExportPngFile };
+};
+
+function pngPath() {
+  if (!handles.__quillmarkPng) throw new Error('the PNG path is not on the page');
+  return handles.__quillmarkPng;
+}
 
 export interface ExportFigures {
   kind: string;
@@ -14,8 +26,10 @@ export interface ExportFigures {
   stalls: number[];
   /** Pixel size or SVG length. */
   size: string;
-  /** Floor: the same encoding of an empty bitmap of the same size (PNG kinds), in ms. */
+  /** Floor: this encoder on an empty bitmap of the same size (PNG kinds), in ms. */
   floorMs: number | null;
+  /** For comparison: the browser's own encoder on that empty bitmap, which holds the page, in ms. */
+  browserFloorMs: number | null;
 }
 
 /** Measures the longest gap between timer ticks while `work` runs: how long input would wait. */
@@ -39,7 +53,7 @@ async function withHeartbeat<T>(work: () => Promise<T>): Promise<{ value: T; ms:
 }
 
 export async function run(count: number, runs: number): Promise<{ idleStall: number; figures: ExportFigures[] }> {
-  const engine = (window as unknown as { __quillmarkEngine?: CanvasEngine }).__quillmarkEngine;
+  const engine = handles.__quillmarkEngine;
   if (!engine) throw new Error('the editor engine is not on the page');
   await engine.replaceDocument(JSON.parse(JSON.stringify(drawing(count))));
   engine.fitContent(80);
@@ -66,23 +80,25 @@ export async function run(count: number, runs: number): Promise<{ idleStall: num
       bitmap = measured.value.bitmap;
     }
     let floorMs: number | null = null;
+    let browserFloorMs: number | null = null;
     if (bitmap) {
       const empty = newBitmap(...bitmap);
-      const started = performance.now();
-      await encodePng(empty);
+      let started = performance.now();
+      await pngPath().encodePng(empty);
       floorMs = performance.now() - started;
+      started = performance.now();
+      await new Promise((resolve) => empty.toBlob(resolve, 'image/png'));
+      browserFloorMs = performance.now() - started;
       releaseBitmap(empty);
     }
-    figures.push({ kind, times, stalls, size, floorMs });
+    figures.push({ kind, times, stalls, size, floorMs, browserFloorMs });
   }
   return { idleStall: idle.stall, figures };
 }
 
 async function png(engine: CanvasEngine, scale: number): Promise<{ size: string; bitmap: [number, number] }> {
-  const bitmap = await engine.renderExportPng('all', { scale });
-  if (!bitmap) throw new Error('nothing rendered');
-  const { width, height } = bitmap;
-  await encodePng(bitmap);
-  releaseBitmap(bitmap);
-  return { size: `${width}x${height}`, bitmap: [width, height] };
+  const file = await pngPath().renderExportPngFile(engine, 'all', { scale });
+  if (!file) throw new Error('nothing rendered');
+  const { width, height } = file;
+  return { size: `${width}x${height}, ${(file.png.size / 1e6).toFixed(1)} MB`, bitmap: [width, height] };
 }

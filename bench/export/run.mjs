@@ -18,8 +18,10 @@ if (!result || !Array.isArray(result.figures)) throw new Error(`the page answere
 const f = (v) => (v === null ? '-' : v.toFixed(1)).padStart(10);
 console.log(`export bench: ${objects} objects, p50 of ${runs}; ${where}`);
 console.log(`idle page, longest gap between 0 ms timer ticks over 500 ms: ${result.idleStall.toFixed(1)} ms`);
-console.log('kind       export p50  export max  stall p50  stall max  empty-encode  size   (ms; target: export < 1500, page answering input)');
+console.log('kind       export p50  export max  stall p50  stall max  empty-encode  browser-encode  size');
 for (const r of result.figures) {
   console.log(r.kind.padEnd(8) + f(pct(r.times, 0.5)) + f(Math.max(...r.times)) + f(pct(r.stalls, 0.5)) + f(Math.max(...r.stalls))
-    + f(r.floorMs) + '    ' + r.size);
+    + f(r.floorMs).padStart(14) + f(r.browserFloorMs).padStart(16) + '    ' + r.size);
 }
+console.log('(ms; target: export p50 < 1500 with the page answering input. empty-encode, the floor: this encoder on an empty');
+console.log(' bitmap of the same size; browser-encode: the browser\'s own PNG encoder on it, which holds the page throughout)');

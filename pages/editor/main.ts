@@ -3,6 +3,8 @@ import './early-requests';
 import { bootEditor } from './boot';
 import { connectTools } from './install-tools';
 import { connectAgent } from './agent/install-agent';
+import { encodePng } from './export/png-encoder';
+import { renderExportPngFile } from './export/renderers';
 import './inspector/inspector.css';
 
 performance.mark('quillmark:script');
@@ -14,6 +16,9 @@ const editor = await bootEditor(root, {
   connectAgent,
 });
 // End-to-end tests and benchmarks drive the page through these handles.
-Object.assign(window, { __quillmarkEngine: editor.shell.engine, __quillmarkEditor: editor });
+// The PNG path too: its worker is a file of the built pages, which a benchmark's own bundle lacks.
+Object.assign(window, {
+  __quillmarkEngine: editor.shell.engine, __quillmarkEditor: editor, __quillmarkPng: { encodePng, renderExportPngFile },
+});
 document.documentElement.dataset.booted = 'true';
 performance.mark('quillmark:booted');

@@ -91,8 +91,9 @@ const phase = (offset: number, period: number) => ((offset % period) + period) %
 
 function strokeLines(ctx: Context2D, width: number, height: number, u: number, v: number, step: number, lineWidth: number, color: string): void {
   ctx.beginPath();
-  for (let x = u; x <= width; x += step) { ctx.moveTo(x, 0); ctx.lineTo(x, height); }
-  for (let y = v; y <= height; y += step) { ctx.moveTo(0, y); ctx.lineTo(width, y); }
+  // From one step before the phase: a line just outside the edge may still reach into the bitmap.
+  for (let x = u - step; x <= width + step; x += step) { ctx.moveTo(x, 0); ctx.lineTo(x, height); }
+  for (let y = v - step; y <= height + step; y += step) { ctx.moveTo(0, y); ctx.lineTo(width, y); }
   ctx.lineWidth = lineWidth;
   ctx.strokeStyle = color;
   ctx.stroke();
@@ -129,8 +130,9 @@ export function paintPaper(ctx: Context2D, paper: string, appearance: Appearance
       ctx.fillStyle = dark ? 'rgba(245, 245, 247, 0.16)' : '#c9cdd2';
       const r = Math.max(1, 1.15 * scale);
       ctx.beginPath();
-      for (let y = v; y <= height + r; y += h) {
-        for (let x = u; x <= width + r; x += h) {
+      // Dots centred just above or left of the bitmap still show their other half.
+      for (let y = v - h; y <= height + r; y += h) {
+        for (let x = u - h; x <= width + r; x += h) {
           ctx.moveTo(x + r, y);
           ctx.arc(x, y, r, 0, Math.PI * 2);
         }

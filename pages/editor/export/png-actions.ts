@@ -1,7 +1,7 @@
 import type { CanvasEngine } from '../engine/canvas-engine';
 import type { ExportScope } from './export-set';
-import { downloadName, encodePng } from './png-file';
-import { releaseBitmap } from './renderers';
+import { downloadName } from './png-file';
+import { renderExportPngFile } from './renderers';
 
 /** Where standard PNG pictures go: the clipboard, else a download by the page. */
 export interface ImageOutlet {
@@ -41,14 +41,7 @@ const NOTHING = Symbol('nothing to export');
  */
 export async function exportPng(engine: CanvasEngine, scope: ExportScope, toClipboard: boolean,
   outlet: ImageOutlet = pageOutlet, now: () => Date = () => new Date()): Promise<PngOutcome> {
-  const png = engine.renderExportPng(scope).then(async (bitmap) => {
-    if (!bitmap) return null;
-    try {
-      return await encodePng(bitmap);
-    } finally {
-      releaseBitmap(bitmap);
-    }
-  });
+  const png = renderExportPngFile(engine, scope).then((file) => file?.png ?? null);
   if (toClipboard && outlet.canCopyImages()) {
     const forClipboard = png.then((blob) => blob ?? Promise.reject(NOTHING));
     forClipboard.catch(() => undefined);

@@ -1,10 +1,4 @@
-export const PNG_ENCODING_FAILED = 'PNG encoding failed';
-
-export function encodePng(bitmap: HTMLCanvasElement): Promise<Blob> {
-  return new Promise((resolve, reject) => {
-    bitmap.toBlob((blob) => (blob ? resolve(blob) : reject(new Error(PNG_ENCODING_FAILED))), 'image/png');
-  });
-}
+import { PNG_ENCODING_FAILED } from './png-encoder';
 
 /** Base64 of the blob's bytes, without a data-URL prefix. */
 export function blobBase64(blob: Blob): Promise<string> {
@@ -24,14 +18,19 @@ export function downloadName(now: Date): string {
   return `driftpad-${now.toISOString().slice(0, 16).replace(/[-:T]/g, '')}.png`;
 }
 
-/** A copy at most `maxSide` pixels on its longer side, as a PNG data URL. */
-export function previewDataUrl(bitmap: HTMLCanvasElement, maxSide = 900): string {
-  const factor = Math.min(1, maxSide / Math.max(bitmap.width, bitmap.height));
+/** A picture's preview size: at most `maxSide` pixels on its longer side, each side rounded and at least 1. */
+export function previewSize(width: number, height: number, maxSide = 900): { width: number; height: number; factor: number } {
+  const factor = Math.min(1, maxSide / Math.max(width, height));
+  return { width: Math.max(1, Math.round(width * factor)), height: Math.max(1, Math.round(height * factor)), factor };
+}
+
+/** The bitmap drawn at `width` × `height`, as a PNG data URL. */
+export function previewDataUrl(bitmap: HTMLCanvasElement, width: number, height: number): string {
   const preview = document.createElement('canvas');
-  preview.width = Math.max(1, Math.round(bitmap.width * factor));
-  preview.height = Math.max(1, Math.round(bitmap.height * factor));
+  preview.width = width;
+  preview.height = height;
   const ctx = preview.getContext('2d')!;
   ctx.imageSmoothingQuality = 'high';
-  ctx.drawImage(bitmap, 0, 0, preview.width, preview.height);
+  ctx.drawImage(bitmap, 0, 0, width, height);
   return preview.toDataURL('image/png');
 }

@@ -2,8 +2,10 @@ import { t } from '../../shared/i18n';
 import type { CanvasEngine } from '../engine/canvas-engine';
 import type { DialogExportKind, ExportDialog } from './export-dialog';
 import { planExport, type ExportScope } from './export-set';
-import { blobBase64, encodePng, previewDataUrl } from './png-file';
-import { releaseBitmap } from './renderers';
+import { blobBase64, previewDataUrl, previewSize } from './png-file';
+import { DEFAULT_PNG_OPTIONS, pixelScale, pixelSize, releaseBitmap, renderExportPng, renderExportPngFile, type PngOptions } from './renderers';
+
+const PREVIEW_SIDE = 900;
 
 const TITLE_KEYS = { 'transparent-png': 'export.transparent-png', 'large-png': 'export.large-png', svg: 'export.svg' } as const;
 
@@ -26,18 +28,20 @@ export async function prepareExport(engine: CanvasEngine, dialog: ExportDialog, 
   const ticket = dialog.begin(t(TITLE_KEYS[kind]), `${documentName} · ${scopeText}`);
   try {
     const large = kind === 'large-png';
-    const bitmap = await engine.renderExportPng(scope, { transparent: !large, scale: large ? 4 : 2 });
-    if (!bitmap) throw empty();
-    const size = kind === 'svg' ? 'SVG' : `${bitmap.width} × ${bitmap.height} px`;
-    let preview: string;
+    const options = { transparent: !large, scale: large ? 4 : 2 };
+    let size = 'SVG';
     let data: string | null;
-    try {
-      preview = previewDataUrl(bitmap);
-      data = kind === 'svg' ? engine.renderExportSvg(scope) : await blobBase64(await encodePng(bitmap));
-    } finally {
-      releaseBitmap(bitmap);
+    if (kind === 'svg') {
+      data = engine.renderExportSvg(scope);
+    } else {
+      const file = await renderExportPngFile(engine, scope, options);
+      if (!file) throw empty();
+      size = `${file.width} × ${file.height} px`;
+      data = await blobBase64(file.png);
     }
     if (data === null) throw empty();
+    const preview = await renderPreview(engine, scope, options);
+    if (!preview) throw empty();
     dialog.fill(ticket, {
       detail: `${documentName} · ${scopeText} · ${size}`,
       preview,
@@ -45,5 +49,25 @@ export async function prepareExport(engine: CanvasEngine, dialog: ExportDialog, 
     });
   } catch (error) {
     dialog.fail(ticket, error instanceof Error ? error.message : String(error));
+  }
+}
+
+/**
+ * The preview, at most 900 px on its longer side: drawn near that size and
+ * fitted to the size a copy of the full picture would have, since the full
+ * picture is never kept whole.
+ */
+async function renderPreview(engine: CanvasEngine, scope: ExportScope, options: PngOptions): Promise<string | null> {
+  const plan = planExport(engine, scope);
+  if (!plan) return null;
+  const r = pixelScale(plan.bounds, options.scale ?? DEFAULT_PNG_OPTIONS.scale, DEFAULT_PNG_OPTIONS.maxEdge);
+  const full = pixelSize(plan.bounds, r);
+  const size = previewSize(full.width, full.height, PREVIEW_SIDE);
+  const bitmap = await renderExportPng(engine, scope, { ...options, scale: r * size.factor });
+  if (!bitmap) return null;
+  try {
+    return previewDataUrl(bitmap, size.width, size.height);
+  } finally {
+    releaseBitmap(bitmap);
   }
 }

@@ -9,7 +9,7 @@ import { chooseBrush } from '../tools/keys';
 import { addMindTopic, placeMindRoot, setShapeTitle } from '../diagrams';
 import { createNode, defaultNodeStyle } from '../diagrams/nodes';
 import { isConnector, isConnectorLabel, isMindTopic } from '../diagrams/model';
-import { renderExport, renderExportPng, renderExportSvg } from './renderers';
+import { renderExport, renderExportPng, renderExportPngFile, renderExportSvg } from './renderers';
 
 declare module 'vitest/browser' {
   interface BrowserCommands {
@@ -232,6 +232,72 @@ async function drawEveryKind(): Promise<void> {
   await pasteImage(h.engine, new File([file], 'tile.png', { type: 'image/png' }), { x: 600, y: 460 });
   await settle();
 }
+
+describe('banded rendering', () => {
+  const whole = { bandPixels: 1 << 30 };
+  // Bands of one texture tile (160 rows): the drawing below spans several.
+  const banded = { bandPixels: 1, yielder: () => new Promise<void>((resolve) => setTimeout(resolve, 0)) };
+
+  async function decoded(png: Blob, width: number, height: number): Promise<Uint8ClampedArray> {
+    const image = await createImageBitmap(png, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+    const canvas = document.createElement('canvas');
+    [canvas.width, canvas.height] = [width, height];
+    canvas.getContext('2d')!.drawImage(image, 0, 0);
+    return canvas.getContext('2d')!.getImageData(0, 0, width, height).data;
+  }
+
+  /**
+   * Pixels that differ by more than `tolerance`, in all and in the worst row.
+   * The raster library may filter an image clipped at a band edge a little
+   * differently; a seam or a shifted texture changes whole rows.
+   */
+  function differing(a: Uint8ClampedArray, b: Uint8ClampedArray, width: number, alphaOnlyEdges = false,
+    tolerance = 0): { share: number; worstRow: number } {
+    const rows = new Map<number, number>();
+    let count = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      // Half-covered edges go through premultiplied canvases on both sides.
+      if (alphaOnlyEdges && b[i + 3] !== 255 && b[i + 3] !== 0) continue;
+      const change = Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2]), Math.abs(a[i + 3] - b[i + 3]));
+      if (change > tolerance) {
+        count += 1;
+        const row = Math.floor(i / 4 / width);
+        rows.set(row, (rows.get(row) ?? 0) + 1);
+      }
+    }
+    return { share: count / (a.length / 4), worstRow: Math.max(0, ...rows.values()) / width };
+  }
+
+  const nearlySame = (found: { share: number; worstRow: number }) => {
+    expect(found.share).toBeLessThan(0.0005);
+    expect(found.worstRow).toBeLessThan(0.02);
+  };
+
+  it.each([
+    { paper: 'watercolor', transparent: false },
+    { paper: 'paper', transparent: false },
+    { paper: 'grid', transparent: true },
+  ])('draws the same pixels in bands as in one piece, and the PNG file holds them: $paper, transparent $transparent',
+    async ({ paper, transparent }) => {
+      h.engine.setBackground(paper);
+      await drawEveryKind();
+      const options = { transparent, scale: 1.37 };
+      const one = (await renderExportPng(h.engine, 'all', options, whole))!;
+      const bands = (await renderExportPng(h.engine, 'all', options, banded))!;
+      const { width, height } = one;
+      expect(height).toBeGreaterThan(3 * 160);
+      const expected = one.getContext('2d')!.getImageData(0, 0, width, height).data;
+      // Dots' edges may round one or two levels apart at another offset.
+      nearlySame(differing(bands.getContext('2d')!.getImageData(0, 0, width, height).data, expected, width, false, 2));
+      const file = (await renderExportPngFile(h.engine, 'all', options, banded))!;
+      expect([file.width, file.height]).toEqual([width, height]);
+      nearlySame(differing(await decoded(file.png, width, height), expected, width, transparent, 2));
+    });
+
+  it('is nothing for an empty drawing', async () => {
+    expect(await renderExportPngFile(h.engine, 'all')).toBeNull();
+  });
+});
 
 describe('SVG export', () => {
   it('writes every kind of object so an independent renderer draws what the PNG shows', async () => {

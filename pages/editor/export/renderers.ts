@@ -1,6 +1,9 @@
 import type { Canvas, FabricObject, TMat2D } from 'fabric';
 import type { CanvasEngine } from '../engine/canvas-engine';
 import { planExport, type ExportBounds, type ExportPlan, type ExportScope } from './export-set';
+import { PngStream } from './png-encoder';
+import { TEXTURE_SIZE } from '../engine/texture-tiles';
+import { yieldToPage, type Yielder } from './page-turn';
 import { svgWithErasers } from './svg-erasers';
 
 export interface PngOptions {
@@ -62,43 +65,133 @@ export function pixelScale(bounds: ExportBounds, scale: number, maxEdge: number)
   return Math.min(scale, maxEdge / Math.max(bounds.width, bounds.height));
 }
 
-/** Hands the page back to input and painting between slices of work. */
-export type Yielder = () => Promise<void>;
-export const yieldToPage: Yielder = () => new Promise((resolve) => setTimeout(resolve, 0));
+/** The picture's size in whole pixels at `r` pixels per unit (fractions dropped). */
+export function pixelSize(bounds: ExportBounds, r: number): { width: number; height: number } {
+  return { width: Math.max(1, Math.floor(bounds.width * r)), height: Math.max(1, Math.floor(bounds.height * r)) };
+}
+
+/** How the work is split: the yield between slices, and pixels per band (tests make bands small). */
+export interface ExportWork {
+  yielder?: Yielder;
+  bandPixels?: number;
+}
+
+/** Pixels per band: read back in a few milliseconds, and tall enough that few objects straddle two. */
+const BAND_PIXELS = 1 << 21;
+/**
+ * Bands start on whole texture tiles: the paper painter lays its texture from
+ * the bitmap's corner, so each band continues the one above.
+ */
+const BAND_ROW_STEP = TEXTURE_SIZE;
+/** Scene units drawn beyond an object's box: line caps, shadows and brush grain may reach past it. */
+const BOX_MARGIN = 16;
 
 /**
  * A bitmap of the export set, or null when there is nothing to export. The
- * objects are drawn a slice at a time so a large drawing never holds the page
- * for long; the live canvas is switched to the export transform only inside
- * each slice and is back before the page runs anything else.
+ * picture is drawn a band of rows at a time and each band a slice of objects
+ * at a time, so a large drawing never holds the page for long.
  */
 export async function renderExportPng(engine: CanvasEngine, scope: ExportScope, options: PngOptions = {},
-  yielder: Yielder = yieldToPage): Promise<HTMLCanvasElement | null> {
+  work: ExportWork = {}): Promise<HTMLCanvasElement | null> {
+  let picture: HTMLCanvasElement | null = null;
+  const size = await renderBands(engine, scope, options, work, {
+    start(width, height) { picture = newBitmap(width, height); },
+    band(band, top, rows) { picture!.getContext('2d')!.drawImage(band, 0, 0, band.width, rows, 0, top, band.width, rows); },
+  });
+  return size ? picture : null;
+}
+
+/**
+ * The export as a PNG file, or null when there is nothing to export. Each
+ * band goes to the encoder as soon as it is drawn, so the full-size picture
+ * never exists and compression overlaps the drawing.
+ */
+export async function renderExportPngFile(engine: CanvasEngine, scope: ExportScope, options: PngOptions = {},
+  work: ExportWork = {}): Promise<{ png: Blob; width: number; height: number } | null> {
+  let stream: PngStream | null = null;
+  try {
+    const size = await renderBands(engine, scope, options, work, {
+      start(width, height) { stream = new PngStream(width, height); },
+      band: (band, _top, rows) => stream!.write(band.getContext('2d')!.getImageData(0, 0, band.width, rows)),
+    });
+    return size ? { png: await stream!.finish(), ...size } : null;
+  } finally {
+    (stream as PngStream | null)?.close();
+  }
+}
+
+interface BandSink {
+  start(width: number, height: number): void;
+  /** The rows from `top`, in the band's first `rows` rows; valid until the promise settles. */
+  band(band: HTMLCanvasElement, top: number, rows: number): void | Promise<void>;
+}
+
+async function renderBands(engine: CanvasEngine, scope: ExportScope, options: PngOptions, work: ExportWork,
+  sink: BandSink): Promise<{ width: number; height: number } | null> {
   const { scale, maxEdge, transparent } = { ...DEFAULT_PNG_OPTIONS, ...options };
   const plan = planExport(engine, scope);
   if (!plan) return null;
   const { bounds } = plan;
   const r = pixelScale(bounds, scale, maxEdge);
-  const width = Math.max(1, Math.floor(bounds.width * r));
-  const height = Math.max(1, Math.floor(bounds.height * r));
-  const layer = newBitmap(width, height);
-  const transform: TMat2D = [r, 0, 0, r, -bounds.left * r, -bounds.top * r];
-  await drawSliced(engine.canvas, plan.objects, layer.getContext('2d')!, transform, yielder);
-  if (transparent) return layer;
-  const picture = newBitmap(width, height);
-  const ctx = picture.getContext('2d')!;
-  engine.paintBackground(ctx, width, height, bounds.left, bounds.top, r);
-  ctx.drawImage(layer, 0, 0);
-  releaseBitmap(layer);
-  return picture;
+  const { width, height } = pixelSize(bounds, r);
+  sink.start(width, height);
+  const steps = Math.max(1, Math.floor((work.bandPixels ?? BAND_PIXELS) / width / BAND_ROW_STEP));
+  const rowsPerBand = Math.min(height, steps * BAND_ROW_STEP);
+  const spans = plan.objects.map((object) => rowSpan(object, bounds.top, r));
+  const slicer = new Slicer(work.yielder ?? yieldToPage);
+  const layer = newBitmap(width, rowsPerBand);
+  const paper = transparent ? null : newBitmap(width, rowsPerBand);
+  try {
+    for (let top = 0; top < height; top += rowsPerBand) {
+      const rows = Math.min(rowsPerBand, height - top);
+      const members = plan.objects.filter((_, i) => spans[i].top < top + rows && spans[i].bottom > top);
+      const ctx = layer.getContext('2d')!;
+      ctx.clearRect(0, 0, width, rowsPerBand);
+      const transform: TMat2D = [r, 0, 0, r, -bounds.left * r, -bounds.top * r - top];
+      await drawSliced(engine.canvas, members, ctx, transform, slicer);
+      let band = layer;
+      if (paper) {
+        const under = paper.getContext('2d')!;
+        engine.paintBackground(under, width, rows, bounds.left, bounds.top + top / r, r);
+        under.drawImage(layer, 0, 0);
+        band = paper;
+      }
+      await sink.band(band, top, rows);
+      await slicer.breathe();
+    }
+  } finally {
+    releaseBitmap(layer);
+    if (paper) releaseBitmap(paper);
+  }
+  return { width, height };
+}
+
+/** The pixel rows an object may touch, with a margin. */
+function rowSpan(object: FabricObject, top: number, r: number): { top: number; bottom: number } {
+  const ys = object.getCoords().map((point) => point.y);
+  return { top: (Math.min(...ys) - BOX_MARGIN - top) * r, bottom: (Math.max(...ys) + BOX_MARGIN - top) * r };
+}
+
+/** Work in slices of at most SLICE_MS, with the page given a turn in between. */
+class Slicer {
+  private started = performance.now();
+  constructor(private readonly yielder: Yielder) {}
+
+  get due(): boolean { return performance.now() - this.started >= SLICE_MS; }
+
+  /** Gives the page a turn if this slice has run its time. */
+  async breathe(): Promise<void> {
+    if (!this.due) return;
+    await this.yielder();
+    this.started = performance.now();
+  }
 }
 
 async function drawSliced(canvas: Canvas, objects: FabricObject[], ctx: CanvasRenderingContext2D,
-  transform: TMat2D, yielder: Yielder): Promise<void> {
+  transform: TMat2D, slicer: Slicer): Promise<void> {
   ctx.imageSmoothingEnabled = canvas.imageSmoothingEnabled;
   let next = 0;
   while (next < objects.length) {
-    const started = performance.now();
     withRenderTransform(canvas, transform, () => {
       ctx.save();
       ctx.setTransform(...transform);
@@ -108,12 +201,12 @@ async function drawSliced(canvas: Canvas, objects: FabricObject[], ctx: CanvasRe
           next += 1;
           // Removed while the export ran: it is no longer part of the drawing.
           if (object.canvas === canvas || object.group) object.render(ctx);
-        } while (next < objects.length && performance.now() - started < SLICE_MS);
+        } while (next < objects.length && !slicer.due);
       } finally {
         ctx.restore();
       }
     });
-    if (next < objects.length) await yielder();
+    if (next < objects.length) await slicer.breathe();
   }
 }
 
