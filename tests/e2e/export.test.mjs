@@ -34,12 +34,10 @@ async function click(app, [x, y], button = 1) {
   await app.pointer([{ move: [x, y], pause: 60 }, { down: button, pause: 60 }, { up: button, pause: 120 }], await windowTitle(app));
 }
 
-/** The canvas menu at page (x, y). */
-async function openCanvasMenu(app, [x, y]) {
-  // The menu's own opening is covered by the page tests; under xdotool the right button's
-  // contextmenu event does not reach the page here.
-  await app.execute(`document.querySelector('.paper').dispatchEvent(new MouseEvent('contextmenu',
-    { bubbles: true, cancelable: true, clientX: ${x}, clientY: ${y}, button: 2 }))`);
+/** The canvas menu at page (x, y), opened by the right button. */
+async function openCanvasMenu(app, at) {
+  await click(app, at, 3);
+  await app.waitFor(() => app.execute(`return !document.querySelector('.context-menu').hidden`), { what: 'the canvas menu' });
 }
 
 async function menuItem(app, action) {

@@ -365,7 +365,8 @@ describe('keys, menu events and drops', () => {
     const e = await boot();
     const paper = q('.paper')!.getBoundingClientRect();
     const at = (x: number, y: number) => new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: paper.left + x, clientY: paper.top + y });
-    q('.paper')!.dispatchEvent(at(15, 55));
+    // Where a right click lands: the canvas library's top layer, which stops the event there.
+    q('canvas.upper-canvas')!.dispatchEvent(at(15, 55));
     const menu = q('.context-menu')!;
     expect(menu.hidden).toBe(false);
     expect(e.shell.engine.selectedObjects()).toHaveLength(1);

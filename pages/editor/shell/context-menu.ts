@@ -61,7 +61,8 @@ export class CanvasContextMenu {
     this.element.hidden = true;
     shell.layout.root.querySelector('.overlay-layer')!.prepend(this.element);
     const signal = shell.lifetime.signal;
-    shell.layout.paper.addEventListener('contextmenu', (event) => this.openAt(event), { signal });
+    // Capture: the canvas library stops the event at its own element, before it could bubble here.
+    shell.layout.paper.addEventListener('contextmenu', (event) => this.openAt(event), { capture: true, signal });
     this.element.addEventListener('keydown', (event) => this.moveFocus(event), { signal });
     document.addEventListener('pointerdown', (event) => {
       if (!this.element.hidden && !this.element.contains(event.target as Node) && event.button !== 2) this.close();
