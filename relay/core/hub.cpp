@@ -541,11 +541,13 @@ void Hub::sweep(Clock::time_point now)
 {
     std::vector<std::pair<std::string, std::string_view>> ending;
     for (auto const& [id, room] : m_rooms) {
-        if (!room.made_here)
+        // The presenter's instance decides for a room, or the one that made it while nobody presents.
+        bool decides = room.owner || (room.made_here && !room.owner_elsewhere);
+        if (!decides)
             continue;
         if (now - room.created > m_options.room_lifetime)
             ending.emplace_back(id, "expired");
-        else if (!room.owner && !room.owner_elsewhere && now - room.created > m_options.room_idle)
+        else if (!room.owner && now - room.created > m_options.room_idle)
             ending.emplace_back(id, "expired");
     }
     for (auto const& [id, reason] : ending)
@@ -598,6 +600,8 @@ void Hub::share_room(Room const& room)
     json record = {
         { "code", room.code }, { "ownerToken", room.owner_token }, { "ownerKey", room.owner_key },
         { "maxViewers", room.max_viewers }, { "owner", room.owner != nullptr },
+        // Wall-clock milliseconds: each instance's steady clock starts elsewhere.
+        { "created", epoch_milliseconds() - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - room.created).count() },
     };
     m_bus->store_room(room.id, record.dump());
 }
@@ -625,6 +629,10 @@ void Hub::on_room_record(std::string const& id, std::string const& text)
         .max_viewers = max->get<std::size_t>(),
         .created = Clock::now(),
     };
+    if (auto const* created = support::field(record, "created"); created != nullptr && created->is_number_integer()) {
+        auto age = std::chrono::milliseconds(std::max<std::int64_t>(0, epoch_milliseconds() - created->get<std::int64_t>()));
+        room.created = Clock::now() - age;
+    }
     room.owner_elsewhere = owned;
     room.made_here = false;
     m_room_by_code.emplace(room.code, id);

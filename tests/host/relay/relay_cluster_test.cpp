@@ -104,9 +104,8 @@ protected:
         second = start_instance();
     }
 
-    std::unique_ptr<RelayServer> start_instance()
+    std::unique_ptr<RelayServer> start_instance(Options options = {})
     {
-        Options options;
         options.port = 0;
         options.bind_address = "127.0.0.1";
         options.redis_host = "127.0.0.1";
@@ -300,6 +299,40 @@ TEST_F(RelayCluster, ThePresenterMayConnectToAnotherInstanceThanTheOneThatMadeTh
     auto closed = viewer->read_type("closed", 5s);
     ASSERT_TRUE(closed);
     EXPECT_EQ((*closed)["reason"], "ended");
+}
+
+TEST_F(RelayCluster, TheRoomExpiresOnEveryInstanceByItsPresentersClock)
+{
+    // Made on the first instance, presented from a second one that has a one-second lifetime.
+    Options short_lived;
+    short_lived.room_lifetime = std::chrono::seconds(1);
+    second.reset();
+    second = start_instance(short_lived);
+    ASSERT_TRUE(second);
+    auto room = create(*first);
+    std::unique_ptr<WsClient> owner;
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!owner && std::chrono::steady_clock::now() < deadline) {
+        auto attempt = std::make_unique<WsClient>(second->port(), "/api/presentation/connect?room=" + room["roomId"].get<std::string>());
+        if (attempt->open())
+            owner = std::move(attempt);
+        else
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(owner);
+    owner->send_text({ { "type", "host" }, { "token", room["ownerToken"] }, { "protocol", 2 } });
+    ASSERT_TRUE(owner->read_type("ready"));
+    EXPECT_TRUE(owner->closed_within(5s));
+    // The maker forgot it too: its code no longer opens a socket there.
+    deadline = std::chrono::steady_clock::now() + 5s;
+    bool gone = false;
+    while (!gone && std::chrono::steady_clock::now() < deadline) {
+        gone = !WsClient(first->port(), "/api/presentation/connect?code=" + room["code"].get<std::string>()).open();
+        if (!gone)
+            std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_NE(log().find(R"("reason":"expired")"), std::string::npos);
 }
 
 TEST(RelayClusterStart, AnUnreachableRedisIsAStartError)
