@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian packages, npm packages) and builds everything.
-# Used by run.sh and test.sh; safe to run again.
+# Used by run.sh and test.sh; safe to run again. --with-package-test (test.sh): also
+# download the Debian packages the package test installs offline, when root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,7 @@ APT_PACKAGES=(
   libgtest-dev googletest
   xvfb xauth openbox dbus dbus-x11 webkit2gtk-driver xdotool x11-utils
   chromium fonts-noto-core fonts-noto-cjk
-  librsvg2-bin xclip mmdebstrap
+  librsvg2-bin xclip mmdebstrap apt-utils
   clang libclang-rt-dev
   redis-server libhiredis-dev
 )
@@ -48,3 +49,8 @@ done
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build -j"$(nproc)"
+
+if [ "${1:-}" = --with-package-test ] && [ "$(id -u)" -eq 0 ]; then
+  # Without them the package test fails and says so; the other suites need none.
+  bash tests/package/fetch_debs.sh || echo "setup: could not download the package test's Debian packages"
+fi

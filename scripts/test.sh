@@ -2,12 +2,12 @@
 # Sets up, builds and runs every test: host (CTest), pages (Vitest in Node and
 # Chromium), the MCP client test, the end-to-end suite in the real application under
 # Xvfb, then the host tests again under ASan + UBSan and a short run of every fuzz
-# target. Runs every suite, then fails if any failed. Long fuzz runs (bench/fuzz/run.sh)
-# and the Debian package installed into a fresh Debian 12 root
-# (tests/package/install_test.sh, which downloads from a Debian mirror) run on purpose.
+# target. Runs every suite, then fails if any failed. The Debian package test installs
+# into a Debian 12 root made offline from packages set-up downloaded; it needs root.
+# Long fuzz runs (bench/fuzz/run.sh) run on purpose.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh || exit 1
+bash scripts/setup.sh --with-package-test || exit 1
 
 failed=()
 suite() {
@@ -27,6 +27,11 @@ for folder in tests/*/; do
   fi
 done
 suite e2e bash scripts/e2e.sh
+if [ "$(id -u)" -eq 0 ]; then
+  suite package bash tests/package/install_test.sh
+else
+  echo "=== package: skipped, it needs root (namespaces, chroot, mounts)"
+fi
 # Last: the sanitizer build is a second compile of the core, and the suites above need
 # none of it.
 suite sanitize bash -c 'bash scripts/sanitize.sh && ctest --test-dir build-sanitize --output-on-failure -j2'
