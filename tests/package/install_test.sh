@@ -46,7 +46,10 @@ cleanup() {
       fi
     done
   fi
-  findmnt -rn -o TARGET | grep "^$work" | sort -r | while read -r mount; do umount -l "$mount" || true; done
+  # Again while mounts remain: one stacked over another hides it until it goes.
+  for _ in 1 2 3; do
+    { findmnt -rn -o TARGET | grep "^$work" || true; } | sort -r | while read -r mount; do umount -l "$mount" 2>/dev/null || true; done
+  done
   if findmnt -rn -o TARGET | grep -q "^$work"; then
     echo "mounts remain under $work; leaving it" >&2
   else
@@ -99,6 +102,7 @@ make_root() {
   rm -rf "$1"
   mmdebstrap --quiet --variant=minbase --include="apt,$(IFS=,; echo "${desktop_tools[*]}")" \
     --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
+    --dpkgopt=force-unsafe-io --customize-hook='rm "$1/etc/dpkg/dpkg.cfg.d/99mmdebstrap"' \
     --customize-hook='chroot "$1" dbus-uuidgen --ensure=/etc/machine-id' \
     "$suite" "$1" "deb [trusted=yes] file:$package_cache ./" > "$work/mmdebstrap.log" 2>&1 ||
     fail_unless_complete_cache "$work/mmdebstrap.log" "mmdebstrap could not make the root"
@@ -136,7 +140,7 @@ snapshot > "$work/before"
 
 root_environment=()
 in_root() {
-  root_environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home LANG=C.UTF-8
+  root_environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
     XDG_RUNTIME_DIR=/tmp/runtime DISPLAY="${display:-}" DBUS_SESSION_BUS_ADDRESS="${bus:-}")
   chroot "$root" /usr/bin/env -i "${root_environment[@]}" "$@"
 }
@@ -173,7 +177,11 @@ for size in 16 48 256; do
 done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/app.quillmark.desktop.svg" ] || fail "no scalable icon"
 
-mkdir -p "$root/tmp/home" "$root/tmp/runtime" "$root/tmp/docs"
+# The user's home: what the application keeps there is the user's, not the package's.
+# It must be the passwd entry's home, which libraries (Mesa's shader cache) use when
+# the sandbox does not pass HOME on.
+mount -t tmpfs tmpfs "$root/root"
+mkdir -p "$root/tmp/runtime" "$root/tmp/docs"
 chmod 700 "$root/tmp/runtime"
 for file in first.quillmark some.quillmark legacy.DRIFTPAD no-extension; do
   echo '{"version":4,"json":{"version":"7.4.0","objects":[]},"background":"paper"}' > "$root/tmp/docs/$file"
@@ -194,7 +202,7 @@ step "--help and --version"
 out=$(in_root quillmark --version)
 [ "$out" = "Quillmark $version" ] || fail "--version printed '$out'"
 in_root quillmark --help | grep -q '^Usage: quillmark' || fail "--help printed no usage"
-[ -z "$(ls -A "$root/tmp/home")" ] || fail "--help or --version touched the home folder"
+[ -z "$(ls -A "$root/root")" ] || fail "--help or --version touched the home folder"
 
 step "opening a drawing into the running instance"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 3> "$work/display" > "$work/xvfb.log" 2>&1 &
@@ -246,11 +254,11 @@ done
 [ "$(quillmark_pids)" = "$instance" ] || fail "a second Quillmark process kept running: $(quillmark_pids)"
 kill -TERM "$instance"
 wait "$instance" || fail "Quillmark exited with status $? on SIGTERM"
+umount "$root/root"
 
 step "apt purge"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o Dpkg::Options::=--force-unsafe-io quillmark > "$work/purge.log"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get autoremove --purge -y -q -o Dpkg::Options::=--force-unsafe-io >> "$work/purge.log"
-rm -rf "$root/tmp/home"
 snapshot > "$work/after"
 
 left=$(comm -13 "$work/before" "$work/after")
