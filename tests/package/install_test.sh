@@ -72,7 +72,7 @@ fail_unless_complete_cache() {
   local log=$1 what=$2
   cat "$log" >&2
   if grep -Eq 'Unable to locate package|is not installable|has no installation candidate|is not available|unmet dependencies' "$log"; then
-    fail "$what: a package is missing from $package_cache; download them with tests/package/fetch_debs.sh (scripts/setup.sh runs it as root)"
+    fail "$what: a package is missing from $package_cache; download them with tests/package/fetch_debs.sh (scripts/setup.sh --with-package-test runs it as root)"
   fi
   fail "$what"
 }
@@ -93,7 +93,7 @@ deb_version=$(dpkg-deb --field "$deb" Version)
 
 step "the Debian 12 root"
 [ -d "$package_cache" ] && compgen -G "$package_cache/*.deb" > /dev/null ||
-  fail "no packages in $package_cache; download them with tests/package/fetch_debs.sh (scripts/setup.sh runs it as root)"
+  fail "no packages in $package_cache; download them with tests/package/fetch_debs.sh (scripts/setup.sh --with-package-test runs it as root)"
 index_package_cache
 key=$( (cat "$package_cache/Packages.key"; echo "$suite ${desktop_tools[*]}"; mmdebstrap --version
   sed -n '/^make_root() {$/,/^}$/p' "$0") | sha256sum | cut -c1-16)
