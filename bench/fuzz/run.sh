@@ -65,7 +65,18 @@ for target in "${targets[@]}"; do
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   features=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  # A unit libFuzzer reports as slow may only have been starved by a loaded machine:
+  # run alone, it is a finding only if it is still slow or fails.
+  for slow in "$findings"/slow-unit-*; do
+    [ -f "$slow" ] || continue
+    if timeout 10 "$binary" "$slow" >/dev/null 2>&1; then
+      mkdir -p "$build/fuzz/slow-under-load"
+      mv "$slow" "$build/fuzz/slow-under-load/$target-$(basename "$slow")"
+      echo "  $target: a unit was slow while fuzzing but quick alone (kept in $build/fuzz/slow-under-load/)" >&2
+    fi
+  done
   found=$(($(find "$findings" -type f | wc -l) - before))
+  ((found < 0)) && found=0
   if ((status != 0 && found == 0)); then
     found=1 # died without leaving an artifact: still a finding
   fi
