@@ -66,8 +66,9 @@ export async function bundleBenchModule(entry, globalName) {
 /**
  * Builds `entry` as an IIFE exposing `globalName` and loads it into an empty page.
  * Returns {page, close}; close() ends the browser and removes the temporary folders.
+ * `extraArgs` go to Chromium's command line.
  */
-export async function openBenchPage(entry, globalName) {
+export async function openBenchPage(entry, globalName, extraArgs = []) {
   const bundle = await bundleBenchModule(entry, globalName);
   const profile = mkdtempSync(join(tmpdir(), 'bench-profile-'));
   const cleanup = () => {
@@ -81,7 +82,7 @@ export async function openBenchPage(entry, globalName) {
       viewport: { width: 1280, height: 720 },
       args: [
         '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync',
+        '--disable-component-update', '--disable-sync', ...extraArgs,
       ],
     });
     const page = await browser.newPage();
