@@ -16,7 +16,7 @@ import { boundToMoved } from './connectors';
 import { connectorTool, flowNodeTool, mindMapTool } from './flow-tools';
 import { rebuildLabels, replaceLabels } from './labels';
 import { afterDelete, expandForCopy, expandForDelete } from './mind-map';
-import { byIdentity, isConnectorLabel, isNode, type NodeGroup } from './model';
+import { byIdentity, isConnector, isConnectorLabel, isNode, type NodeGroup } from './model';
 import { bindPorts, drawPorts } from './ports';
 
 const prepared = new WeakSet<FabricObject>();
@@ -47,6 +47,8 @@ export function installDiagrams(engine: CanvasEngine, options: { blocked?: () =>
     expandForDelete,
     afterDelete,
     dragCompanions: (moving: FabricObject[], e: CanvasEngine) => boundToMoved(moving, e.canvas.getObjects()),
+    // A route depends on the routes worked out before it; undo gives what reading the drawing gives.
+    keepOnRestore: (object: FabricObject) => !isConnector(object),
   });
   const canvas = engine.canvas;
   const offs = [

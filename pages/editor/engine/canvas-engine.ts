@@ -40,6 +40,7 @@ import { AppendRender } from './append-render';
 import { DragLayers } from './drag-layers';
 import { skipTargetSearchWhileTransforming } from './transform-target';
 import { UndoHistory } from './history';
+import { CanvasStateReader, planRestore, sameCanvasState, type CanvasState, type CapturedState } from './canvas-state';
 import { SceneChanges } from './scene-changes';
 import { Clipboard, reidentifyRecords } from './clipboard';
 import { reorder, withLabelsAfterOwners, type StackMove } from './stacking';
@@ -49,6 +50,10 @@ import { renderExport, renderExportPng, renderExportSvg, type PngOptions } from 
 import { audienceFrame } from '../export/audience-frame';
 
 export const INCOMPLETE_DRAWING = 'Incomplete drawing';
+
+/** Writing a read drawing's records for undo, where idle callbacks are missing: slices and pauses. */
+const WARM_SLICE_MS = 4;
+const WARM_PAUSE_MS = 30;
 
 export interface DrawingStyle {
   color: string;
@@ -86,6 +91,12 @@ export interface EngineHooks {
   afterDelete?(removed: FabricObject[], engine: CanvasEngine): void;
   /** After content was replaced by load, undo or redo (rescale magnets). */
   afterRestore?(engine: CanvasEngine): void;
+  /**
+   * Whether an object whose record an undo or redo leaves unchanged may stay
+   * as it is; false makes it be revived like a read one (objects whose
+   * derived state, such as a connector's route, a fresh read works out anew).
+   */
+  keepOnRestore?(object: FabricObject): boolean;
   /** Ends a burst of arrow-key nudges (one undo step per burst). */
   endNudgeBurst?(): void;
   /** Whether Space may not start panning (dialogs, duplicate-drag). */
@@ -142,7 +153,9 @@ export class CanvasEngine {
   private appearanceMode: Appearance;
   private restoringDepth = 0;
   private revision = 0;
-  private readonly history = new UndoHistory();
+  private readonly history = new UndoHistory<CanvasState>(sameCanvasState);
+  private readonly states: CanvasStateReader;
+  private warming: (() => void) | null = null;
   private readonly tools = new Map<string, Tool>([[selectTool.name, selectTool], [panTool.name, panTool]]);
   private toolName: string;
   private readonly changeListeners = new Set<() => void>();
@@ -175,6 +188,7 @@ export class CanvasEngine {
       renderOnAddRemove: false, selection: false, backgroundColor: '',
     });
     this.sceneChanges = new SceneChanges(this.canvas);
+    this.states = new CanvasStateReader(this.canvas);
     this.appendRender = new AppendRender(this.canvas);
     // Frames of a drag draw the still objects from bitmaps; all others go through the append path.
     this.dragLayers = new DragLayers(this.canvas, {
@@ -196,6 +210,7 @@ export class CanvasEngine {
     this.sceneChanges.dispose();
     this.resizeObserver?.disconnect();
     clearTimeout(this.settleTimer);
+    this.warming?.();
     this.deferredUndo = null;
     this.dragLayers.dispose();
     void this.canvas.dispose();
@@ -503,11 +518,11 @@ export class CanvasEngine {
     this.hooks.endNudgeBurst?.();
     this.writeDeferredUndo();
     // Taken before the swap, kept only if the swap holds.
-    const undoState = keepHistory && !this.restoring ? JSON.stringify(this.serializeCanvas()) : null;
+    const undoState = keepHistory && !this.restoring ? this.states.capture().state : null;
     const previous = this.captureScene();
     await this.whileRestoring(() => {
       try {
-        this.setContent(result.objects, result.extras);
+        this.swapObjects(result.objects, result.extras);
         this.backgroundName = result.background;
         rederiveSmartColors(this.canvas.getObjects(), this.colorContext);
         this.followSmartStyle();
@@ -530,6 +545,7 @@ export class CanvasEngine {
     this.history.clearRedo();
     this.announceView();
     this.announceBackground();
+    this.warmRecords();
   }
 
   /** Gives up a document load still reading: it fails with ReadCancelled and the canvas stays as it was. */
@@ -570,23 +586,64 @@ export class CanvasEngine {
     canvas.requestRenderAll();
   }
 
-  private setContent(objects: FabricObject[], extras: CanvasExtras): void {
+  /**
+   * Makes `objects` the canvas's objects in that order: objects not among
+   * them are told of their removal, new ones of their addition, kept ones
+   * stay as they are. `extras` (paper colour, overlay, clip) replace the
+   * canvas's own unless null.
+   */
+  private swapObjects(objects: FabricObject[], extras: CanvasExtras | null): void {
     const canvas = this.canvas;
     canvas.discardActiveObject();
     // The library removes one object at a time by search and splice: minutes
-    // for a drawing of ten thousand. Everything goes, so the list is dropped
-    // and each object is told, in order, as a removal would.
-    const internals = canvas as unknown as { _objects: FabricObject[]; _onObjectRemoved(object: FabricObject): void };
-    const removed = internals._objects;
-    internals._objects = [];
-    for (const object of removed) internals._onObjectRemoved(object);
-    canvas.backgroundColor = (extras.background as string | undefined) ?? '';
-    canvas.overlayColor = (extras.overlay as string | undefined) ?? '';
-    canvas.backgroundImage = extras.backgroundImage;
-    canvas.overlayImage = extras.overlayImage;
-    canvas.clipPath = extras.clipPath;
-    if (objects.length > 0) canvas.add(...objects);
+    // for a drawing of ten thousand. So the list is replaced and each object
+    // is told, in order, as a removal or addition would.
+    const internals = canvas as unknown as {
+      _objects: FabricObject[];
+      _onObjectRemoved(object: FabricObject): void;
+      _onObjectAdded(object: FabricObject): void;
+      _onStackOrderChanged(): void;
+    };
+    const before = internals._objects;
+    const kept = new Set(objects);
+    const had = new Set(before);
+    internals._objects = [...objects];
+    for (const object of before) if (!kept.has(object)) internals._onObjectRemoved(object);
+    if (extras) {
+      canvas.backgroundColor = (extras.background as string | undefined) ?? '';
+      canvas.overlayColor = (extras.overlay as string | undefined) ?? '';
+      canvas.backgroundImage = extras.backgroundImage;
+      canvas.overlayImage = extras.overlayImage;
+      canvas.clipPath = extras.clipPath;
+    }
+    for (const object of objects) if (!had.has(object)) internals._onObjectAdded(object);
+    internals._onStackOrderChanged();
     this.sceneChanges.all();
+  }
+
+  /**
+   * Writes the records of a freshly read drawing in idle moments, so that the
+   * first edit's undo state does not write them all at once.
+   */
+  private warmRecords(): void {
+    this.warming?.();
+    let handle: number | ReturnType<typeof setTimeout> | undefined;
+    const idle = typeof requestIdleCallback === 'function';
+    const schedule = () => {
+      handle = idle
+        ? requestIdleCallback((deadline) => step(Math.max(1, deadline.timeRemaining() - 1)), { timeout: 1000 })
+        : setTimeout(() => step(WARM_SLICE_MS), WARM_PAUSE_MS);
+    };
+    const step = (budget: number) => {
+      if (this.restoring || this.states.warm(budget)) schedule();
+      else this.warming = null;
+    };
+    this.warming = () => {
+      if (idle) cancelIdleCallback(handle as number);
+      else clearTimeout(handle);
+      this.warming = null;
+    };
+    schedule();
   }
 
   /** Identities, connector anchoring and labels, then identities again for new labels. */
@@ -604,14 +661,14 @@ export class CanvasEngine {
     this.hooks.endNudgeBurst?.();
     this.writeDeferredUndo();
     if (this.restoring) return;
-    this.history.push(JSON.stringify(this.serializeCanvas()));
+    this.history.push(this.states.capture().state);
   }
 
   /**
    * Adds objects on top of the drawing as one edit, drawn onto the scene as
-   * it is. Serialising a large drawing for undo costs more than a frame, so
-   * the state before them is written once they are on screen, or as soon as
-   * anything reads or changes the history.
+   * it is. The state before them is written once they are on screen, or as
+   * soon as anything reads or changes the history, so that the frame that
+   * shows them does no more than draw them.
    */
   append(objects: FabricObject[]): void {
     this.hooks.endNudgeBurst?.();
@@ -629,13 +686,7 @@ export class CanvasEngine {
     if (!appended) return;
     this.deferredUndo = null;
     // The drawing before the append is the drawing now without those objects.
-    const exported = appended.map((object) => object.excludeFromExport);
-    for (const object of appended) object.excludeFromExport = true;
-    try {
-      this.history.push(JSON.stringify(this.serializeCanvas()));
-    } finally {
-      appended.forEach((object, i) => { object.excludeFromExport = exported[i]; });
-    }
+    this.history.push(this.states.capture(new Set(appended)).state);
   }
 
   /** Ends every edit: revision, identities, connectors, render, save notice. */
@@ -652,27 +703,40 @@ export class CanvasEngine {
     this.hooks.endNudgeBurst?.();
     if (this.restoring) return;
     this.writeDeferredUndo();
-    const state = this.history.undo(JSON.stringify(this.serializeCanvas()));
-    if (state !== null) await this.restore(state);
+    const current = this.states.capture();
+    const state = this.history.undo(current.state);
+    if (state !== null) await this.restore(state, current);
   }
 
   async redo(): Promise<void> {
     this.hooks.endNudgeBurst?.();
     if (this.restoring) return;
     this.writeDeferredUndo();
-    const state = this.history.redo(JSON.stringify(this.serializeCanvas()));
-    if (state !== null) await this.restore(state);
+    const current = this.states.capture();
+    const state = this.history.redo(current.state);
+    if (state !== null) await this.restore(state, current);
   }
 
-  private async restore(state: string): Promise<void> {
+  /**
+   * Turns the canvas (`current`, as just read) into `target`: objects whose
+   * record is the same stay, the others are revived from their records, and
+   * the order, paper colour, overlay and clip follow the target.
+   */
+  private async restore(target: CanvasState, current: CapturedState): Promise<void> {
     await this.whileRestoring(async () => {
-      const record = JSON.parse(state) as CanvasRecord;
-      // Snapshots are our own output: revive them directly.
-      const objects = await util.enlivenObjects<FabricObject>(record.objects);
-      const { objects: _omit, version: _v, ...extraRecords } = record;
-      const extras = await util.enlivenObjectEnlivables<CanvasExtras>(extraRecords);
-      this.setContent(objects, extras);
-      rederiveSmartColors(this.canvas.getObjects(), this.colorContext);
+      const plan = planRestore(current, target, this.hooks.keepOnRestore);
+      // States are our own output: revive them directly.
+      const records = target.objects.filter((_, i) => plan[i] === null).map((entry) => JSON.parse(entry.json) as Record<string, unknown>);
+      const revived = await util.enlivenObjects<FabricObject>(records);
+      let extras: CanvasExtras | null = null;
+      if (target.extras !== current.state.extras) {
+        const { objects: _none, version: _v, ...extraRecords } = JSON.parse(target.extras) as CanvasRecord;
+        extras = await util.enlivenObjectEnlivables<CanvasExtras>(extraRecords);
+      }
+      let next = 0;
+      this.swapObjects(plan.map((kept) => kept ?? revived[next++]), extras);
+      // Kept objects already wear the palette of the paper and appearance.
+      rederiveSmartColors(revived, this.colorContext);
       this.hooks.afterRestore?.(this);
     });
     this.commit();

@@ -1,0 +1,153 @@
+import { ActiveSelection, type Canvas, type FabricObject } from 'fabric';
+import { normalizeIdentities } from '../document/identity';
+import { driftpadFields, registerDocumentFormat } from '../document/properties';
+import { fingerprintEpoch, learnKeys, readFingerprint, sameFingerprint } from './record-fingerprint';
+
+/** One object's record as JSON text; every state that holds the object unchanged shares it. */
+export interface ObjectEntry {
+  readonly id: string;
+  readonly json: string;
+}
+
+/**
+ * The canvas record (objects and extras, as undo keeps it) split for
+ * sharing: the objects' entries in stacking order, and the record without
+ * its objects (paper colour, overlay, clip shape) as JSON text.
+ */
+export interface CanvasState {
+  readonly objects: readonly ObjectEntry[];
+  readonly extras: string;
+}
+
+/** A state and the live objects its entries were read from, in the same order. */
+export interface CapturedState {
+  state: CanvasState;
+  objects: FabricObject[];
+}
+
+export function sameCanvasState(a: CanvasState, b: CanvasState): boolean {
+  if (a === b) return true;
+  if (a.extras !== b.extras || a.objects.length !== b.objects.length) return false;
+  for (let i = 0; i < a.objects.length; i++) {
+    const x = a.objects[i];
+    const y = b.objects[i];
+    if (x !== y && (x.id !== y.id || x.json !== y.json)) return false;
+  }
+  return true;
+}
+
+/** The whole canvas record of a state, as `serializeCanvasRecord` would give it. */
+export function stateRecord(state: CanvasState): Record<string, unknown> {
+  const { version, ...extras } = JSON.parse(state.extras) as Record<string, unknown>;
+  return { version, objects: state.objects.map((entry) => JSON.parse(entry.json) as unknown), ...extras };
+}
+
+interface Cached {
+  entry: ObjectEntry;
+  reading: unknown[];
+  epoch: number;
+}
+
+type Writer = { _toObject(object: FabricObject, method: 'toObject'): Record<string, unknown> };
+type Internals = { _objects: FabricObject[] };
+
+/**
+ * Reads the canvas into states, writing only the records of objects that
+ * changed since they were last written: each object's entry is kept with a
+ * reading of its properties and reused while the reading stays the same.
+ */
+export class CanvasStateReader {
+  private readonly cache = new WeakMap<FabricObject, Cached>();
+  private readonly scratch: unknown[] = [];
+
+  constructor(private readonly canvas: Canvas) {
+    registerDocumentFormat();
+  }
+
+  /** The canvas as a state; `leaveOut` objects are read as if they were not there. */
+  capture(leaveOut?: ReadonlySet<FabricObject>): CapturedState {
+    const all = this.canvas.getObjects();
+    normalizeIdentities(all);
+    const entries: ObjectEntry[] = [];
+    const objects: FabricObject[] = [];
+    for (const object of all) {
+      if (object.excludeFromExport || leaveOut?.has(object)) continue;
+      entries.push(this.entryOf(object));
+      objects.push(object);
+    }
+    return { state: { objects: entries, extras: this.extras() }, objects };
+  }
+
+  /** Writes records not yet written for about `budgetMs`; answers whether any are left. */
+  warm(budgetMs: number): boolean {
+    const until = performance.now() + budgetMs;
+    const all = this.canvas.getObjects();
+    normalizeIdentities(all);
+    for (const object of all) {
+      if (object.excludeFromExport || this.cache.has(object) || inSelection(object)) continue;
+      if (performance.now() >= until) return true;
+      this.entryOf(object);
+    }
+    return false;
+  }
+
+  /** The entry of an object whose identity is already normal. */
+  private entryOf(object: FabricObject): ObjectEntry {
+    const id = driftpadFields(object).driftpadId as string;
+    const cached = this.cache.get(object);
+    // Members of a multiple selection are written in scene space, which their own properties do not show.
+    const selected = inSelection(object);
+    if (cached && !selected && cached.entry.id === id && cached.epoch === fingerprintEpoch()) {
+      const reading = this.scratch;
+      reading.length = 0;
+      readFingerprint(object, reading);
+      if (sameFingerprint(reading, cached.reading)) return cached.entry;
+    }
+    const record = (this.canvas as unknown as Writer)._toObject(object, 'toObject');
+    const entry: ObjectEntry = { id, json: JSON.stringify(record) };
+    if (selected) {
+      this.cache.delete(object);
+      return entry;
+    }
+    learnKeys(object, record);
+    const reading: unknown[] = [];
+    readFingerprint(object, reading);
+    this.cache.set(object, { entry, reading, epoch: fingerprintEpoch() });
+    return entry;
+  }
+
+  private extras(): string {
+    const internals = this.canvas as unknown as Internals;
+    const objects = internals._objects;
+    internals._objects = [];
+    try {
+      const { objects: _none, ...extras } = this.canvas.toObject() as Record<string, unknown>;
+      return JSON.stringify(extras);
+    } finally {
+      internals._objects = objects;
+    }
+  }
+}
+
+function inSelection(object: FabricObject): boolean {
+  return object.group instanceof ActiveSelection;
+}
+
+/**
+ * How to turn the live canvas (`current`, read with its objects) into
+ * `target`: for each target entry the live object to keep (same identity,
+ * same record, and `keep` allows it) or null where one must be revived from
+ * the entry.
+ */
+export function planRestore(current: CapturedState, target: CanvasState,
+  keep: (object: FabricObject) => boolean = () => true): (FabricObject | null)[] {
+  const live = new Map<string, { entry: ObjectEntry; object: FabricObject }>();
+  current.state.objects.forEach((entry, i) => {
+    const object = current.objects[i];
+    if (keep(object)) live.set(entry.id, { entry, object });
+  });
+  return target.objects.map((entry) => {
+    const found = live.get(entry.id);
+    return found && (found.entry === entry || found.entry.json === entry.json) ? found.object : null;
+  });
+}
