@@ -201,8 +201,9 @@ async function randomRun(seed: number, steps: number): Promise<{ undos: number; 
     const roll = random();
     const before = serialized(engine);
     const [undoDepth, redoDepth] = [engine.undoDepth, engine.redoDepth];
-    if (roll < 0.32) {
-      const redo = roll < 0.12;
+    // Undo often; redo, when there is something to redo, as often.
+    if (roll < 0.2 || (redoDepth > 0 && roll < 0.4)) {
+      const redo = roll >= 0.2;
       const label = `seed ${seed} step ${step}: ${redo ? 'redo' : 'undo'}`;
       if (redo) await engine.redo(); else await engine.undo();
       const moved = redo ? engine.redoDepth < redoDepth : engine.undoDepth < undoDepth;
