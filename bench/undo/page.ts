@@ -12,6 +12,8 @@ export interface UndoFigures {
   objects: number;
   /** One JSON.stringify of the drawing's records (the records made beforehand). */
   floorMs: number;
+  /** One full render of the drawing: most of every frame after an undo. */
+  renderMs: number;
   /** The first snapshot after the drawing was read. */
   firstSnapshotMs: number;
   /** `append` of a finished stroke (pen up to the object on the canvas). */
@@ -115,6 +117,7 @@ async function measureOne(engine: CanvasEngine, count: number, strokes: number, 
   await engine.replaceDocument(drawing(count, width, height));
   engine.canvas.renderAll();
   await frame();
+  const renderMs = timed(() => engine.canvas.renderAll());
   const records = engine.canvas.toObject();
   const t0 = performance.now();
   const json = JSON.stringify(records);
@@ -164,7 +167,7 @@ async function measureOne(engine: CanvasEngine, count: number, strokes: number, 
     }
   }
   return {
-    objects: count, floorMs, firstSnapshotMs, appendMs, strokeUndoMs, idleGapMs, snapshotMs, commitMs,
+    objects: count, floorMs, renderMs, firstSnapshotMs, appendMs, strokeUndoMs, idleGapMs, snapshotMs, commitMs,
     undoMs, undoFrameMs, redoMs, redoFrameMs,
     historyHeapMiB: heapBefore === null || heapAfter === null ? null : heapAfter - heapBefore,
     drawingJsonMiB: (json.length * Math.min(steps, 100)) / 2 ** 20,

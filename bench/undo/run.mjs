@@ -53,10 +53,11 @@ function print({ where, results }) {
       '   ' + f(p50(r.strokeUndoMs)) + f(p95(r.strokeUndoMs)) + ' ' + f(p95(r.idleGapMs)) +
       '  ' + f(p50(r.snapshotMs)) + f(p95(r.snapshotMs)) + f(p50(r.commitMs)) + f(p95(r.commitMs)));
   }
-  console.log('objects  undo p50/p95   +frame p50/p95   redo p50/p95   +frame p50/p95   heap for the steps  100 x drawing JSON (MiB)');
+  console.log('+frame = to the end of the next render; render = one full render of the drawing');
+  console.log('objects  undo p50/p95   +frame p50/p95   redo p50/p95   +frame p50/p95   render   heap for the steps  100 x drawing JSON (MiB)');
   for (const r of results) {
     console.log(String(r.objects).padStart(7) + f(p50(r.undoMs)) + f(p95(r.undoMs)) + f(p50(r.undoFrameMs)) + f(p95(r.undoFrameMs)) +
-      f(p50(r.redoMs)) + f(p95(r.redoMs)) + f(p50(r.redoFrameMs)) + f(p95(r.redoFrameMs)) +
+      f(p50(r.redoMs)) + f(p95(r.redoMs)) + f(p50(r.redoFrameMs)) + f(p95(r.redoFrameMs)) + f(r.renderMs) +
       '   ' + f(r.historyHeapMiB) + '          ' + f(r.drawingJsonMiB));
   }
 }

@@ -1,7 +1,7 @@
 import { ActiveSelection, type Canvas, type FabricObject } from 'fabric';
 import { normalizeIdentities } from '../document/identity';
 import { driftpadFields, registerDocumentFormat } from '../document/properties';
-import { fingerprintEpoch, learnKeys, readFingerprint, sameFingerprint } from './record-fingerprint';
+import { fingerprintEpoch, learnKeys, matchesFingerprint, readFingerprint } from './record-fingerprint';
 
 /** One object's record as JSON text; every state that holds the object unchanged shares it. */
 export interface ObjectEntry {
@@ -58,7 +58,6 @@ type Internals = { _objects: FabricObject[] };
  */
 export class CanvasStateReader {
   private readonly cache = new WeakMap<FabricObject, Cached>();
-  private readonly scratch: unknown[] = [];
 
   constructor(private readonly canvas: Canvas) {
     registerDocumentFormat();
@@ -97,12 +96,8 @@ export class CanvasStateReader {
     const cached = this.cache.get(object);
     // Members of a multiple selection are written in scene space, which their own properties do not show.
     const selected = inSelection(object);
-    if (cached && !selected && cached.entry.id === id && cached.epoch === fingerprintEpoch()) {
-      const reading = this.scratch;
-      reading.length = 0;
-      readFingerprint(object, reading);
-      if (sameFingerprint(reading, cached.reading)) return cached.entry;
-    }
+    if (cached && !selected && cached.entry.id === id && cached.epoch === fingerprintEpoch()
+      && matchesFingerprint(object, cached.reading)) return cached.entry;
     const record = (this.canvas as unknown as Writer)._toObject(object, 'toObject');
     const entry: ObjectEntry = { id, json: JSON.stringify(record) };
     if (selected) {
@@ -110,9 +105,7 @@ export class CanvasStateReader {
       return entry;
     }
     learnKeys(object, record);
-    const reading: unknown[] = [];
-    readFingerprint(object, reading);
-    this.cache.set(object, { entry, reading, epoch: fingerprintEpoch() });
+    this.cache.set(object, { entry, reading: readFingerprint(object), epoch: fingerprintEpoch() });
     return entry;
   }
 

@@ -24,29 +24,51 @@ const ALWAYS_READ = ['clipPath', 'path', 'resizeFilter', 'layoutManager', 'exclu
 /** Values that are changed in place rather than replaced. */
 const READ_AS_JSON = new Set(['styles', 'driftpadConnection', 'driftpadMindTopic']);
 
-const keysByClass = new Map<unknown, string[]>();
+/** How a key is read: most by value, a few specially. */
+const enum Read { Value, Members, Nested, Json, Element, Filters, ResizeFilter, Layout }
+
+function readOf(key: string): Read {
+  switch (key) {
+    case 'objects': return Read.Members;
+    case 'clipPath': case 'path': return Read.Nested;
+    case 'src': case 'crossOrigin': return Read.Element;
+    case 'filters': return Read.Filters;
+    case 'resizeFilter': return Read.ResizeFilter;
+    case 'layoutManager': return Read.Layout;
+    default: return READ_AS_JSON.has(key) ? Read.Json : Read.Value;
+  }
+}
+
+/** A class's keys and how each is read. */
+interface Plan { keys: string[]; reads: Read[] }
+
+const plans = new Map<unknown, Plan>();
 let keysEpoch = 0;
 
 /** Rises whenever a class's key list grows: readings taken before no longer line up. */
 export const fingerprintEpoch = (): number => keysEpoch;
 
-function keysOf(object: FabricObject): string[] {
-  let keys = keysByClass.get(object.constructor);
-  if (!keys) {
-    keys = [...ALWAYS_READ];
-    keysByClass.set(object.constructor, keys);
-    keysEpoch += 1;
+function planOf(object: FabricObject): Plan {
+  let plan = plans.get(object.constructor);
+  if (!plan) {
+    plan = { keys: [], reads: [] };
+    for (const key of ALWAYS_READ) addKey(plan, key);
+    plans.set(object.constructor, plan);
   }
-  return keys;
+  return plan;
+}
+
+function addKey(plan: Plan, key: string): void {
+  plan.keys.push(key);
+  plan.reads.push(readOf(key));
+  keysEpoch += 1;
 }
 
 /** Adds the keys `record` wrote for `object` (and its members) to their classes' lists. */
 export function learnKeys(object: FabricObject, record: Record<string, unknown>): void {
-  const keys = keysOf(object);
+  const plan = planOf(object);
   for (const key in record) {
-    if (key === 'type' || key === 'version' || keys.includes(key)) continue;
-    keys.push(key);
-    keysEpoch += 1;
+    if (key !== 'type' && key !== 'version' && !plan.keys.includes(key)) addKey(plan, key);
   }
   const live = object as Live;
   const members = record.objects;
@@ -62,46 +84,96 @@ export function learnKeys(object: FabricObject, record: Record<string, unknown>)
   }
 }
 
-const json = (value: unknown): string | undefined => (value === undefined ? undefined : JSON.stringify(value));
+function json(value: unknown): string | undefined {
+  if (value === undefined) return undefined;
+  // Most texts carry no character styles: no need to write them out.
+  if (value !== null && typeof value === 'object' && !Array.isArray(value)) {
+    let empty = true;
+    for (const _key in value) { empty = false; break; }
+    if (empty && Object.getPrototypeOf(value) === Object.prototype) return '{}';
+  }
+  return JSON.stringify(value);
+}
 
-/** Appends the reading of `object` to `out`. */
-export function readFingerprint(object: FabricObject, out: unknown[]): void {
+// The walk's cursor: readings are taken one at a time, start to end.
+let out: unknown[] = [];
+let at = 0;
+let comparing = false;
+
+/** Writes `value` at the cursor, or with `comparing` answers whether it is what the cursor holds. */
+function put(value: unknown): boolean {
+  if (!comparing) {
+    out[at++] = value;
+    return true;
+  }
+  const held = out[at++];
+  // NaN reads as itself.
+  return value === held || (value !== value && held !== held);
+}
+
+/** Reads `object` at the cursor; false as soon as a compared value differs. */
+function walk(object: FabricObject): boolean {
   const live = object as Live;
-  out.push(object.constructor);
-  for (const key of keysOf(object)) {
-    const value = live[key];
-    if (key === 'objects') {
-      const members = live._objects ?? [];
-      out.push(members.length);
-      for (const member of members) readFingerprint(member, out);
-    } else if (value instanceof FabricObject) {
-      out.push(FabricObject);
-      readFingerprint(value, out);
-    } else if (READ_AS_JSON.has(key)) {
-      out.push(json(value));
-    } else if (key === 'src' || key === 'crossOrigin') {
-      out.push(live._originalElement, live._element);
-    } else if (key === 'filters') {
-      const filters = value as ({ toObject(): unknown } | undefined)[] | undefined;
-      out.push(value, json(filters?.map((filter) => filter?.toObject())));
-    } else if (key === 'resizeFilter') {
-      out.push(value, json((value as { toObject(): unknown } | undefined)?.toObject()));
-    } else if (key === 'layoutManager') {
-      out.push(value, (value as { strategy?: unknown } | undefined)?.strategy);
-    } else {
-      out.push(value);
+  if (!put(object.constructor)) return false;
+  const { keys, reads } = planOf(object);
+  for (let k = 0; k < keys.length; k++) {
+    const value = live[keys[k]];
+    switch (reads[k]) {
+      case Read.Value:
+        if (!put(value)) return false;
+        break;
+      case Read.Members: {
+        const members = live._objects ?? [];
+        if (!put(members.length)) return false;
+        for (const member of members) if (!walk(member)) return false;
+        break;
+      }
+      case Read.Nested:
+        if (value instanceof FabricObject) {
+          if (!put(FabricObject) || !walk(value)) return false;
+        } else if (!put(value)) return false;
+        break;
+      case Read.Json:
+        if (!put(json(value))) return false;
+        break;
+      case Read.Element:
+        if (!put(live._originalElement) || !put(live._element)) return false;
+        break;
+      case Read.Filters: {
+        const filters = value as ({ toObject(): unknown } | undefined)[] | undefined;
+        if (!put(value) || !put(json(filters?.map((filter) => filter?.toObject())))) return false;
+        break;
+      }
+      case Read.ResizeFilter:
+        if (!put(value) || !put(json((value as { toObject(): unknown } | undefined)?.toObject()))) return false;
+        break;
+      case Read.Layout:
+        if (!put(value) || !put((value as { strategy?: unknown } | undefined)?.strategy)) return false;
+        break;
     }
+  }
+  return true;
+}
+
+function run(object: FabricObject, reading: unknown[], compare: boolean): boolean {
+  out = reading;
+  at = 0;
+  comparing = compare;
+  try {
+    return walk(object) && (!compare || at === reading.length);
+  } finally {
+    out = [];
   }
 }
 
-/** Whether two readings are the same, value by value. */
-export function sameFingerprint(a: readonly unknown[], b: readonly unknown[]): boolean {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++) {
-    const x = a[i];
-    const y = b[i];
-    // NaN reads as itself.
-    if (x !== y && (x === x || y === y)) return false;
-  }
-  return true;
+/** The reading of `object`. */
+export function readFingerprint(object: FabricObject): unknown[] {
+  const reading: unknown[] = [];
+  run(object, reading, false);
+  return reading;
+}
+
+/** Whether `object` still reads as `reading`. */
+export function matchesFingerprint(object: FabricObject, reading: readonly unknown[]): boolean {
+  return run(object, reading as unknown[], true);
 }
