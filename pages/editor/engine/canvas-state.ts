@@ -99,7 +99,9 @@ export class CanvasStateReader {
     if (cached && !selected && cached.entry.id === id && cached.epoch === fingerprintEpoch()
       && matchesFingerprint(object, cached.reading)) return cached.entry;
     const record = (this.canvas as unknown as Writer)._toObject(object, 'toObject');
-    const entry: ObjectEntry = { id, json: JSON.stringify(record) };
+    const json = JSON.stringify(record);
+    // Written again but the same: the states keep sharing one entry.
+    const entry: ObjectEntry = cached?.entry.id === id && cached.entry.json === json ? cached.entry : { id, json };
     if (selected) {
       this.cache.delete(object);
       return entry;

@@ -1,10 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { ActiveSelection, Path, Point, Rect, Textbox, type FabricObject } from 'fabric';
+import { ActiveSelection, Ellipse, Path, Point, Polygon, Rect, Textbox, type FabricObject } from 'fabric';
 import { CanvasEngine } from './canvas-engine';
+import { CanvasStateReader, type CanvasState } from './canvas-state';
 import { grainSequence } from './texture-tiles';
 import { installTools, setColor, setWidth } from '../tools/index';
 import { setShapeTitle } from '../diagrams/flow-ops';
-import { isConnectorLabel, isNode } from '../diagrams/model';
+import { isConnector, isConnectorLabel, isNode, type Connector } from '../diagrams/model';
+import { driftpadFields } from '../document/properties';
 import { objectKind } from '../document/kind';
 
 // Undo keeps the records of unchanged objects shared between states and turns
@@ -236,4 +238,81 @@ describe('undo states shared between steps', () => {
     expect(undos).toBeGreaterThan(3);
     expect(redos).toBeGreaterThan(0);
   }, 120_000);
+});
+
+describe('states read from the live canvas', () => {
+  const find = (engine: CanvasEngine, test: (o: FabricObject) => boolean) => engine.canvas.getObjects().find(test)!;
+  const text = (engine: CanvasEngine) => find(engine, (o) => o instanceof Textbox && !isConnectorLabel(o)) as Textbox;
+  const node = (engine: CanvasEngine) => find(engine, isNode);
+  const changedEntries = (a: CanvasState, b: CanvasState) => b.objects.flatMap((entry, i) => (entry === a.objects[i] ? [] : [i]));
+
+  // Each change reaches one object's record, by the setter or around it.
+  it.each<[string, (engine: CanvasEngine) => FabricObject]>([
+    ['a property set', (engine) => { const o = find(engine, (x) => x instanceof Rect); o.set('opacity', 0.5); return o; }],
+    ['a position set by origin', (engine) => {
+      const o = find(engine, (x) => x instanceof Ellipse);
+      o.setPositionByOrigin(new Point(10, 20), 'left', 'top');
+      return o;
+    }],
+    ['text written directly', (engine) => { const t = text(engine); t.text += '!'; t.initDimensions(); return t; }],
+    ['character styles changed in place', (engine) => { const t = text(engine); t.styles = t.styles ?? {}; (t.styles as Record<number, unknown>)[0] = { 0: { fill: '#ff0000' } }; return t; }],
+    ['a connector route rewritten in place', (engine) => {
+      const c = find(engine, isConnector) as Connector;
+      c.driftpadConnection.route = [{ x: 1, y: 2 }, { x: 3, y: 4 }];
+      return c;
+    }],
+    ['a program field written directly', (engine) => { const o = find(engine, (x) => x instanceof Polygon); driftpadFields(o).driftpadColorToken = 'coral'; return o; }],
+    ['a node label changed inside its group', (engine) => {
+      const n = node(engine) as FabricObject & { _objects: FabricObject[] };
+      const label = n._objects.find((o) => o instanceof Textbox) as Textbox;
+      label.text = 'Renamed';
+      return n;
+    }],
+  ])('after %s only that object is written again', async (_name, change) => {
+    const engine = mount();
+    await engine.replaceDocument(sample);
+    const reader = new CanvasStateReader(engine.canvas);
+    const first = reader.capture().state;
+    expect(changedEntries(first, reader.capture().state)).toEqual([]);
+    const changed = change(engine);
+    const second = reader.capture();
+    const index = second.objects.indexOf(changed);
+    expect(changedEntries(first, second.state)).toEqual([index]);
+    expect(second.state.objects[index].json).toBe(JSON.stringify(engine.canvas.toObject().objects[index]));
+  });
+
+  it('writes the members of a multiple selection in scene space, as the saved drawing has them', async () => {
+    const engine = mount();
+    await engine.replaceDocument(sample);
+    const reader = new CanvasStateReader(engine.canvas);
+    reader.capture();
+    const members = engine.canvas.getObjects().filter((o) => o instanceof Rect || o instanceof Ellipse);
+    engine.select(members);
+    const selection = engine.canvas.getActiveObject() as ActiveSelection;
+    selection.set({ left: selection.left + 40, top: selection.top + 30 });
+    selection.setCoords();
+    const state = reader.capture().state;
+    const saved = engine.serializeCanvas().objects;
+    expect(state.objects.map((e) => e.json)).toEqual(saved.map((o) => JSON.stringify(o)));
+    engine.canvas.discardActiveObject();
+    expect(reader.capture().state.objects.map((e) => e.json)).toEqual(saved.map((o) => JSON.stringify(o)));
+  });
+
+  it('undo after a node moved twice gives the connector routes a fresh read of the drawing gives', async () => {
+    // Routes depend on the routes worked out before them, so connectors kept
+    // through undo came back routed differently from the same state read anew.
+    const engine = mount();
+    const reference = mount();
+    await engine.replaceDocument(sample);
+    const moved = node(engine);
+    const before: string[] = [];
+    for (const dx of [60, -140]) {
+      before.push(serialized(engine));
+      edit(engine, () => { moved.set({ left: moved.left + dx, top: moved.top + 35 }); moved.setCoords(); });
+    }
+    await engine.undo();
+    expect(difference(serialized(engine), await rebuilt(reference, engine, before[1]))).toBe('');
+    await engine.undo();
+    expect(difference(serialized(engine), await rebuilt(reference, engine, before[0]))).toBe('');
+  });
 });
