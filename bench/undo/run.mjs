@@ -5,9 +5,12 @@
 // steps keep; beside them the floor: one JSON.stringify of the same drawing's
 // records, made beforehand, and the event loop's own gap after a frame.
 // In Debian's Chromium on a bare 1280x720 canvas; with --app also in the
-// running application's editor page (needs a display:
+// running application's web view, the editor put aside and the bench's own
+// engine on its own canvas, so that the same script from an earlier checkout
+// (QUILLMARK_BINARY naming a built application) measures that checkout's
+// history in the same web engine (needs a display:
 // xvfb-run -a dbus-run-session node bench/undo/run.mjs --app).
-// Usage: node bench/undo/run.mjs [--app] [--counts 2000,5000] [--strokes N] [--steps N] [--profile]
+// Usage: node bench/undo/run.mjs [--app [--only-app]] [--counts 2000,5000] [--strokes N] [--steps N] [--profile]
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { withApplication } from '../lib/app-page.mjs';
@@ -36,7 +39,7 @@ async function inApplication() {
   return withApplication(join(here, 'app-page.ts'), 'UndoBench', async ({ where, call }) => {
     const results = await call('run', counts, strokes, steps);
     if (!Array.isArray(results)) throw new Error(`the page answered ${JSON.stringify(results).slice(0, 500)}`);
-    return { where, results };
+    return { where: `${where}; the bench's own engine, the editor put aside`, results };
   });
 }
 
@@ -62,7 +65,7 @@ function print({ where, results }) {
   }
 }
 
-print(await inChromium());
+if (!process.argv.includes('--only-app')) print(await inChromium());
 if (process.argv.includes('--app')) {
   console.log('');
   print(await inApplication());
