@@ -3,7 +3,8 @@ import { ActiveSelection, Ellipse, Path, Point, Polygon, Rect, Textbox, type Fab
 import { CanvasEngine } from './canvas-engine';
 import { CanvasStateReader, type CanvasState } from './canvas-state';
 import { grainSequence } from './texture-tiles';
-import { installTools, setColor, setWidth } from '../tools/index';
+import { setColor, setWidth } from '../tools/index';
+import { mountHarness, type Harness } from '../../test-support/engine-harness';
 import { setShapeTitle } from '../diagrams/flow-ops';
 import { isConnector, isConnectorLabel, isNode, type Connector } from '../diagrams/model';
 import { driftpadFields } from '../document/properties';
@@ -19,29 +20,19 @@ import { objectKind } from '../document/kind';
 const sampleUrl = new URL('../templates/sample.quillmark', import.meta.url).href;
 let sample: unknown;
 
-interface Mounted { engine: CanvasEngine; paper: HTMLDivElement; uninstall: () => void }
-const mounted: Mounted[] = [];
+const mounted: Harness[] = [];
 
 function mount(): CanvasEngine {
-  const paper = document.createElement('div');
-  paper.style.cssText = 'position:fixed;left:0;top:0;width:900px;height:640px';
-  const canvas = document.createElement('canvas');
-  paper.append(canvas);
-  document.body.append(paper);
-  const engine = new CanvasEngine({ canvasElement: canvas, paperElement: paper, tool: 'select' });
-  mounted.push({ engine, paper, uninstall: installTools(engine) });
-  return engine;
+  const harness = mountHarness('select');
+  mounted.push(harness);
+  return harness.engine;
 }
 
 beforeEach(async () => {
   sample ??= await (await fetch(sampleUrl)).json();
 });
 afterEach(() => {
-  for (const { engine, paper, uninstall } of mounted.splice(0)) {
-    uninstall();
-    engine.dispose();
-    paper.remove();
-  }
+  for (const harness of mounted.splice(0)) harness.dispose();
 });
 
 const serialized = (engine: CanvasEngine) => JSON.stringify(engine.serializeCanvas());
