@@ -4,8 +4,8 @@
 // a move's snapshot and commit, undo and redo (call and call-to-frame), and the
 // floor beside them: JSON.stringify of the drawing's records, made beforehand.
 import { Path } from 'fabric';
-import { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
-import { installTools } from '../../pages/editor/tools/index';
+import type { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
+import { bareEngine } from '../lib/bare-engine';
 import { grainSequence } from '../../pages/editor/engine/texture-tiles';
 
 export interface UndoFigures {
@@ -75,17 +75,6 @@ function strokePath(x: number, y: number, points: number, random: () => number):
     path.push(['Q', px - 0.75, py, px, py]);
   }
   return path;
-}
-
-function mount(width: number, height: number): CanvasEngine {
-  const paper = document.createElement('div');
-  paper.style.cssText = `position:fixed;left:0;top:0;width:${width}px;height:${height}px`;
-  const element = document.createElement('canvas');
-  paper.append(element);
-  document.body.append(paper);
-  const engine = new CanvasEngine({ canvasElement: element, paperElement: paper, tool: 'select' });
-  installTools(engine);
-  return engine;
 }
 
 const rendered = (engine: CanvasEngine) => new Promise<number>((resolve) => engine.canvas.once('after:render', () => resolve(performance.now())));
@@ -175,7 +164,7 @@ async function measureOne(engine: CanvasEngine, count: number, strokes: number, 
 }
 
 export async function run(counts: number[], strokes: number, steps: number, editor?: CanvasEngine): Promise<UndoFigures[]> {
-  const engine = editor ?? mount(1280, 720);
+  const engine = editor ?? bareEngine('left:0;top:0;width:1280px;height:720px', true);
   const figures: UndoFigures[] = [];
   for (const count of counts) figures.push(await measureOne(engine, count, strokes, steps));
   return figures;
