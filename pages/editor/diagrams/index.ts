@@ -47,8 +47,9 @@ export function installDiagrams(engine: CanvasEngine, options: { blocked?: () =>
     expandForDelete,
     afterDelete,
     dragCompanions: (moving: FabricObject[], e: CanvasEngine) => boundToMoved(moving, e.canvas.getObjects()),
-    // A route depends on the routes worked out before it; undo gives what reading the drawing gives.
-    keepOnRestore: (object: FabricObject) => !isConnector(object),
+    // A route depends on the routes worked out before it and on the nodes' geometry finer
+    // than their records keep: after undo, both are as reading the drawing gives them.
+    keepOnRestore: (object: FabricObject) => !isConnector(object) && !isNode(object),
   });
   const canvas = engine.canvas;
   const offs = [

@@ -104,7 +104,7 @@ const EDITS: [string, (run: Run) => void | Promise<void>][] = [
     const object = pick(run.random, editable(run.engine));
     if (!object) return;
     edit(run.engine, () => {
-      object.set({ left: object.left + 17, top: object.top - 9 });
+      object.set({ left: object.left + 17 + run.random(), top: object.top - 9 - run.random() });
       object.setCoords();
     });
   }],
@@ -164,7 +164,7 @@ const EDITS: [string, (run: Run) => void | Promise<void>][] = [
     const node = pick(run.random, run.engine.canvas.getObjects().filter(isNode));
     if (!node) return;
     edit(run.engine, () => {
-      node.set({ left: node.left + 40, top: node.top + 25 });
+      node.set({ left: node.left + 40 + run.random(), top: node.top + 25 + run.random() });
       node.setCoords();
     });
   }],
@@ -289,17 +289,19 @@ describe('states read from the live canvas', () => {
     expect(reader.capture().state.objects.map((e) => e.json)).toEqual(saved.map((o) => JSON.stringify(o)));
   });
 
-  it('undo after a node moved twice gives the connector routes a fresh read of the drawing gives', async () => {
-    // Routes depend on the routes worked out before them, so connectors kept
+  it('undo after two nodes moved gives the connector routes a fresh read of the drawing gives', async () => {
+    // Routes depend on the routes worked out before them and on the nodes'
+    // exact geometry, finer than a record keeps: connectors, or nodes, kept
     // through undo came back routed differently from the same state read anew.
     const engine = mount();
     const reference = mount();
     await engine.replaceDocument(sample);
-    const moved = node(engine);
+    const nodes = engine.canvas.getObjects().filter(isNode).slice(0, 2);
     const before: string[] = [];
-    for (const dx of [60, -140]) {
+    for (const [i, dx] of [[0, 60.123456789], [1, -140.987654321]]) {
+      const moved = nodes[i];
       before.push(serialized(engine));
-      edit(engine, () => { moved.set({ left: moved.left + dx, top: moved.top + 35 }); moved.setCoords(); });
+      edit(engine, () => { moved.set({ left: moved.left + dx, top: moved.top + 35.333333333 }); moved.setCoords(); });
     }
     await engine.undo();
     expect(difference(serialized(engine), await rebuilt(reference, engine, before[1]))).toBe('');
