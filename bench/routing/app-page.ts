@@ -8,5 +8,5 @@ export async function run(): ReturnType<typeof runRouting> {
   const engine = (window as unknown as { __quillmarkEngine?: CanvasEngine }).__quillmarkEngine;
   if (!engine) throw new Error('the editor engine is not on the page');
   const figures = await runRouting(engine);
-  return { ...figures, moveMs: round(figures.moveMs), reanchorShareMs: round(figures.reanchorShareMs), floorMs: round(figures.floorMs) };
+  return { ...figures, moveMs: round(figures.moveMs), reanchorShareMs: round(figures.reanchorShareMs), floorMs: round(figures.floorMs), replayBestMs: round(figures.replayBestMs) };
 }

@@ -29,6 +29,30 @@ export interface RoutingFigures {
   idlePassMs: number;
   /** Loading the document into the engine (reading, reviving, re-anchoring, labels). */
   loadMs: number;
+  /**
+   * The drag's re-anchoring replayed: the node set to each position the drag
+   * gave it and the connectors re-anchored, best of REPLAYS per position. The
+   * work of a move with the machine's other load mostly filtered out.
+   */
+  replayBestMs: number[];
+}
+
+const REPLAYS = 5;
+
+/** Replays a drag's positions `REPLAYS` times from where it started; the fastest re-anchoring per position. */
+function replay(engine: CanvasEngine, node: NodeGroup, from: { left: number; top: number }, path: { left: number; top: number }[]): number[] {
+  const hook = engine.hooks.reanchorConnectors!;
+  const best = path.map(() => Infinity);
+  for (let r = 0; r < REPLAYS; r += 1) {
+    node.set(from); node.setCoords(); hook(engine);
+    path.forEach((at, i) => {
+      node.set(at); node.setCoords();
+      const t = performance.now();
+      hook(engine);
+      best[i] = Math.min(best[i], performance.now() - t);
+    });
+  }
+  return best;
 }
 
 const NODES = 200;
@@ -151,9 +175,12 @@ export async function run(editor?: CanvasEngine): Promise<RoutingFigures> {
   let spent = 0;
   engine.hooks.reanchorConnectors = (e) => { const t = performance.now(); hook(e); spent += performance.now() - t; };
   const shares: number[] = [];
-  const moveMs = await drag(engine, loaded, () => { shares.push(spent); spent = 0; });
+  const from = { left: loaded.left, top: loaded.top };
+  const path: { left: number; top: number }[] = [];
+  const moveMs = await drag(engine, loaded, () => { shares.push(spent); spent = 0; path.push({ left: loaded.left, top: loaded.top }); });
   engine.hooks.reanchorConnectors = hook;
+  const replayBestMs = replay(engine, loaded, from, path);
   engine.canvas.remove(...engine.canvas.getObjects());
   engine.commit();
-  return { nodes: NODES, connectors: CONNECTORS, attached: ATTACHED, moveMs, reanchorShareMs: shares, floorMs, reanchorMs, idlePassMs, loadMs };
+  return { nodes: NODES, connectors: CONNECTORS, attached: ATTACHED, moveMs, reanchorShareMs: shares, floorMs, reanchorMs, idlePassMs, loadMs, replayBestMs };
 }

@@ -36,6 +36,7 @@ const print = (r) => {
   console.log(`routing bench: ${r.nodes} nodes, ${r.connectors} bound connectors, ${r.attached} on the dragged node; ${r.where}`);
   console.log(`pointer move while dragging   p50 ${f(pct(r.moveMs, 0.5))}  p95 ${f(pct(r.moveMs, 0.95))} ms  (target p95 < 8)`);
   console.log(`  of which re-anchoring       p50 ${f(pct(r.reanchorShareMs, 0.5))}  p95 ${f(pct(r.reanchorShareMs, 0.95))} ms`);
+  console.log(`  replayed, best of 5 per move p50 ${f(pct(r.replayBestMs, 0.5))}  p95 ${f(pct(r.replayBestMs, 0.95))} ms  (the work, less the machine's load)`);
   console.log(`floor: same drag, no connectors p50 ${f(pct(r.floorMs, 0.5))}  p95 ${f(pct(r.floorMs, 0.95))} ms`);
   console.log(`full re-anchor after load ${f(r.reanchorMs)} ms; load with re-anchor and labels ${f(r.loadMs)} ms`);
   console.log(`a re-anchoring pass where nothing moved ${f(r.idlePassMs)} ms`);

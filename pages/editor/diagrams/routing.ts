@@ -438,27 +438,26 @@ function gridSearch(d: Point, f: Point, dirA: Point | undefined, dirB: Point | u
     : blockedV[Math.min(r, nr) * cols + c] === 1);
   const key = (c: number, r: number, axis: number) => ((r * cols + c) * 3) + axis;
   // States are dense small integers: flat arrays instead of maps (a search runs on every drag step).
-  const states = cols * rows * 3;
-  const cost = new Float64Array(states).fill(Infinity);
-  const from = new Int32Array(states).fill(-1);
-  const closed = new Uint8Array(states);
+  const cost = new Map<number, number>();
+  const from = new Map<number, number>();
+  const closed = new Set<number>();
   const heap = new Heap();
   const pointOf = (c: number, r: number): Point => ({ x: xs[c], y: ys[r] });
   const estimate = (c: number, r: number) => Math.abs(xs[c] - f.x) + Math.abs(ys[r] - f.y);
   const startKey = key(startCol, startRow, 0);
-  cost[startKey] = 0;
+  cost.set(startKey, 0);
   heap.push(estimate(startCol, startRow), startKey);
   const limit = EXPANSIONS_PER_POINT * cols * rows;
   let expansions = 0;
   while (heap.size > 0) {
     const current = heap.pop();
-    if (closed[current]) continue;
-    closed[current] = 1;
+    if (closed.has(current)) continue;
+    closed.add(current);
     const axis = current % 3; const cell = (current - axis) / 3;
     const c = cell % cols; const r = (cell - c) / cols;
     if (c === goalCol && r === goalRow) {
       const path: Point[] = [];
-      for (let k = current; k >= 0; k = from[k]) {
+      for (let k: number | undefined = current; k !== undefined; k = from.get(k)) {
         const kc = ((k - (k % 3)) / 3) % cols; const kr = (((k - (k % 3)) / 3) - kc) / cols;
         path.push(pointOf(kc, kr));
       }
@@ -466,7 +465,7 @@ function gridSearch(d: Point, f: Point, dirA: Point | undefined, dirB: Point | u
     }
     expansions += 1;
     if (expansions > limit) return null;
-    const base = cost[current];
+    const base = cost.get(current)!;
     for (let n = 0; n < 4; n += 1) {
       const dc = STEPS_C[n]; const dr = STEPS_R[n];
       const nc = c + dc; const nr = r + dr;
@@ -479,9 +478,9 @@ function gridSearch(d: Point, f: Point, dirA: Point | undefined, dirB: Point | u
       const step = Math.abs(mx) + Math.abs(my) + (axis !== 0 && axis !== nextAxis ? BEND_COST : 0);
       const nk = key(nc, nr, nextAxis);
       const total = base + step;
-      if (total < cost[nk]) {
-        cost[nk] = total;
-        from[nk] = current;
+      if (total < (cost.get(nk) ?? Infinity)) {
+        cost.set(nk, total);
+        from.set(nk, current);
         heap.push(total + estimate(nc, nr), nk);
       }
     }
