@@ -10,10 +10,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --with-package-test || exit 1
 
 failed=()
+started=$SECONDS
 suite() {
   local name=$1
   shift
-  echo "=== $name"
+  echo "=== $name (at $((SECONDS - started)) s)"
   if ! "$@"; then
     failed+=("$name")
   fi
@@ -27,8 +28,15 @@ for folder in tests/*/; do
   fi
 done
 suite e2e bash scripts/e2e.sh
+# The package test is mostly unpacking and waiting on dpkg, so it runs beside the
+# sanitizer compile and the fuzzers rather than after them (it needs none of their
+# output, and they are not timing-sensitive as the end-to-end suite is).
+package_log=$(mktemp)
+package_pid=
 if [ "$(id -u)" -eq 0 ]; then
-  suite package bash tests/package/install_test.sh
+  echo "=== package (at $((SECONDS - started)) s, beside the suites below; its output follows them)"
+  bash tests/package/install_test.sh > "$package_log" 2>&1 &
+  package_pid=$!
 else
   echo "=== package: skipped, it needs root (namespaces, chroot, mounts)"
 fi
@@ -36,9 +44,17 @@ fi
 # none of it.
 suite sanitize bash -c 'bash scripts/sanitize.sh && ctest --test-dir build-sanitize --output-on-failure -j2'
 suite fuzz bash bench/fuzz/run.sh --seconds 20
+if [ -n "$package_pid" ]; then
+  package_status=0
+  wait "$package_pid" || package_status=$?
+  echo "=== package output (finished by $((SECONDS - started)) s)"
+  cat "$package_log"
+  ((package_status == 0)) || failed+=(package)
+fi
+rm -f "$package_log"
 
 if ((${#failed[@]})); then
-  echo "FAILED suites: ${failed[*]}"
+  echo "FAILED suites: ${failed[*]} (after $((SECONDS - started)) s)"
   exit 1
 fi
-echo "all suites passed"
+echo "all suites passed (after $((SECONDS - started)) s)"
