@@ -13,7 +13,8 @@ const engine = (): CanvasEngine => {
 };
 
 /** Each step shows what the step before showed and one layer more. */
-export const STEPS = ['bare canvas', 'engine canvases', '+ paper', '+ rulers', '+ floating chrome'] as const;
+export const STEPS = ['bare canvas', 'engine canvases', '+ paper', '+ rulers', '+ floating chrome',
+  'chrome, no backdrop blur', 'chrome, no blur or shadow'] as const;
 type Step = typeof STEPS[number];
 
 const HIDDEN: Record<Exclude<Step, 'bare canvas'>, string> = {
@@ -21,6 +22,9 @@ const HIDDEN: Record<Exclude<Step, 'bare canvas'>, string> = {
   '+ paper': '.editor > :not(.paper), .ruler, .ruler-origin { display: none !important }',
   '+ rulers': '.editor > :not(.paper) { display: none !important }',
   '+ floating chrome': '',
+  // The chrome's two software-costly effects taken off in turn (they repaint with the canvas below).
+  'chrome, no backdrop blur': '* { backdrop-filter: none !important; -webkit-backdrop-filter: none !important }',
+  'chrome, no blur or shadow': '* { backdrop-filter: none !important; -webkit-backdrop-filter: none !important; box-shadow: none !important }',
 };
 
 let style: HTMLStyleElement | null = null;

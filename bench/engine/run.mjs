@@ -81,10 +81,10 @@ async function inApplication() {
     for (const count of counts) {
       const rulers = await call('prepare', count);
       console.log(`${count} objects${rulers ? '' : ' (rulers could not be shown)'}`);
-      console.log('step                     p50      p95     page      web       ui        x');
-      for (const step of ['bare canvas', 'engine canvases', '+ paper', '+ rulers', '+ floating chrome']) {
+      console.log('step                            p50      p95     page      web       ui        x');
+      for (const step of ['bare canvas', 'engine canvases', '+ paper', '+ rulers', '+ floating chrome', 'chrome, no backdrop blur', 'chrome, no blur or shadow']) {
         const r = await timedWithCpu(cpu, frames, () => call('step', step, frames));
-        console.log(step.padEnd(19) + f(pct(r.times, 0.5)) + f(pct(r.times, 0.95)) + cpuCells(r.perFrame));
+        console.log(step.padEnd(26) + f(pct(r.times, 0.5)) + f(pct(r.times, 0.95)) + cpuCells(r.perFrame));
       }
       await call('restore');
     }

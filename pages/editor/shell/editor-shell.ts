@@ -1,3 +1,4 @@
+import { bakeChromeShadows } from './chrome-shadows';
 import { currentWindow } from '../../shared/host';
 import { ReadCancelled } from '../document/reader';
 import { iconSvg } from '../../shared/icons';
@@ -99,6 +100,8 @@ export class EditorShell {
       },
       report: (error) => this.report(error),
     });
+    const unbake = bakeChromeShadows(this.layout.root);
+    this.lifetime.signal.addEventListener('abort', unbake);
     this.panels = new Panels(this.layout.editor, () => {
       this.closeFileMenu();
     }, this.lifetime.signal);
