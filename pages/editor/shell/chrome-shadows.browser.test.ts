@@ -87,5 +87,12 @@ describe('baked chrome shadows', () => {
     frame.dataset.chrome = theme === 'light' ? 'dark' : 'light';
     await frames();
     expect(element.style.getPropertyValue('--baked-shadow')).not.toBe(resized);
+    // Chrome added later is baked too.
+    const later = document.createElement('div');
+    later.className = 'chrome';
+    later.style.cssText = 'width:80px;height:30px;border-radius:12px';
+    frame.append(later);
+    await frames();
+    expect(later.classList.contains('shadow-baked')).toBe(true);
   });
 });

@@ -88,13 +88,22 @@ export function bakeChromeShadows(root: HTMLElement): () => void {
       bake(element);
     }
   });
-  const elements = [...root.querySelectorAll<HTMLElement>('.chrome')];
-  for (const element of elements) resized.observe(element);
-  // The shadows' colours follow the chrome theme.
-  const themed = new MutationObserver(() => elements.forEach(bake));
-  themed.observe(root, { attributes: true, attributeFilter: ['data-chrome'] });
+  const chrome = (): HTMLElement[] => [...root.querySelectorAll<HTMLElement>('.chrome')];
+  for (const element of chrome()) resized.observe(element);
+  // Chrome added later (the presenting controls) and the theme, which sets the shadows' colours.
+  const changed = new MutationObserver((records) => {
+    if (records.some((r) => r.type === 'attributes')) chrome().forEach(bake);
+    for (const record of records) {
+      for (const node of record.addedNodes) {
+        if (!(node instanceof HTMLElement)) continue;
+        if (node.matches('.chrome')) resized.observe(node);
+        for (const inner of node.querySelectorAll<HTMLElement>('.chrome')) resized.observe(inner);
+      }
+    }
+  });
+  changed.observe(root, { attributes: true, attributeFilter: ['data-chrome'], childList: true, subtree: true });
   return () => {
     resized.disconnect();
-    themed.disconnect();
+    changed.disconnect();
   };
 }
