@@ -1,4 +1,3 @@
-import { bakeChromeShadows } from './chrome-shadows';
 import { currentWindow } from '../../shared/host';
 import { ReadCancelled } from '../document/reader';
 import { iconSvg } from '../../shared/icons';
@@ -100,8 +99,6 @@ export class EditorShell {
       },
       report: (error) => this.report(error),
     });
-    const unbake = bakeChromeShadows(this.layout.root);
-    this.lifetime.signal.addEventListener('abort', unbake);
     this.panels = new Panels(this.layout.editor, () => {
       this.closeFileMenu();
     }, this.lifetime.signal);
