@@ -39,6 +39,13 @@ dictionary_for() {
   esac
 }
 
+# Targets that save through the atomic replace fsync on every input; on disk that holds
+# workspaces to ~14 inputs a second, on tmpfs ~1,700. Crash safety is proven elsewhere.
+if [ -z "${QUILLMARK_FUZZ_TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  QUILLMARK_FUZZ_TMPDIR=/dev/shm
+fi
+[ -n "${QUILLMARK_FUZZ_TMPDIR:-}" ] && export TMPDIR=$QUILLMARK_FUZZ_TMPDIR
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
