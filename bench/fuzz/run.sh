@@ -40,7 +40,8 @@ dictionary_for() {
 }
 
 # Targets that save through the atomic replace fsync on every input; on disk that holds
-# workspaces to ~14 inputs a second, on tmpfs ~1,700. Crash safety is proven elsewhere.
+# workspaces to 14–4,500 inputs a second as the disk is busy or not, on tmpfs ~3,000+
+# steadily. Crash safety is proven elsewhere.
 if [ -z "${QUILLMARK_FUZZ_TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   QUILLMARK_FUZZ_TMPDIR=/dev/shm
 fi
