@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -152,5 +153,18 @@ private:
     bool m_closed { false };
     bool m_timed_out { false };
 };
+
+// Chunk as the presenter sends it: sequence, index, count, then opaque bytes.
+inline std::string chunk(std::uint32_t sequence, std::uint16_t index, std::uint16_t count, std::string const& payload)
+{
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>((sequence >> shift) & 0xff);
+    bytes += static_cast<char>(index >> 8);
+    bytes += static_cast<char>(index & 0xff);
+    bytes += static_cast<char>(count >> 8);
+    bytes += static_cast<char>(count & 0xff);
+    return bytes + payload;
+}
 
 } // namespace quillmark::relay::testing

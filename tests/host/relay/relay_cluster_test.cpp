@@ -25,18 +25,6 @@ using nlohmann::json;
 std::string const viewer_key(87, 'V');
 std::string const owner_key(87, 'O');
 
-std::string chunk(std::uint32_t sequence, std::uint16_t index, std::uint16_t count, std::string const& payload)
-{
-    std::string bytes;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes += static_cast<char>((sequence >> shift) & 0xff);
-    bytes += static_cast<char>(index >> 8);
-    bytes += static_cast<char>(index & 0xff);
-    bytes += static_cast<char>(count >> 8);
-    bytes += static_cast<char>(count & 0xff);
-    return bytes + payload;
-}
-
 std::uint16_t free_port()
 {
     boost::asio::io_context context;
@@ -45,6 +33,20 @@ std::uint16_t free_port()
 }
 
 // redis-server on its own port, without persistence, in a temporary folder.
+// A room made on one instance is known to another once its record arrives through
+// Redis: until then that instance refuses the socket, so try again for a while.
+std::unique_ptr<WsClient> connect_once_known(std::uint16_t port, json const& room)
+{
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto attempt = std::make_unique<WsClient>(port, "/api/presentation/connect?room=" + room["roomId"].get<std::string>());
+        if (attempt->open())
+            return attempt;
+        std::this_thread::sleep_for(20ms);
+    }
+    return nullptr;
+}
+
 class RedisServer {
 public:
     RedisServer()
@@ -249,15 +251,7 @@ TEST_F(RelayCluster, ThePresenterMayConnectToAnotherInstanceThanTheOneThatMadeTh
     ASSERT_TRUE(first && second);
     auto room = create(*first);
     // The room record reaches the second instance through Redis.
-    std::unique_ptr<WsClient> owner;
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!owner && std::chrono::steady_clock::now() < deadline) {
-        auto attempt = std::make_unique<WsClient>(second->port(), "/api/presentation/connect?room=" + room["roomId"].get<std::string>());
-        if (attempt->open())
-            owner = std::move(attempt);
-        else
-            std::this_thread::sleep_for(20ms);
-    }
+    auto owner = connect_once_known(second->port(), room);
     ASSERT_TRUE(owner);
     owner->send_text({ { "type", "host" }, { "token", room["ownerToken"] }, { "protocol", 2 } });
     ASSERT_TRUE(owner->read_type("ready"));
@@ -265,7 +259,7 @@ TEST_F(RelayCluster, ThePresenterMayConnectToAnotherInstanceThanTheOneThatMadeTh
     // The first instance learns where the presenter is through Redis; until then it
     // turns viewers away as too early.
     std::unique_ptr<WsClient> viewer;
-    deadline = std::chrono::steady_clock::now() + 5s;
+    auto deadline = std::chrono::steady_clock::now() + 5s;
     while (!viewer && std::chrono::steady_clock::now() < deadline) {
         auto attempt = std::make_unique<WsClient>(first->port(), "/api/presentation/connect?code=" + room["code"].get<std::string>());
         attempt->send_text({ { "type", "join" }, { "publicKey", viewer_key } });
@@ -310,21 +304,13 @@ TEST_F(RelayCluster, TheRoomExpiresOnEveryInstanceByItsPresentersClock)
     second = start_instance(short_lived);
     ASSERT_TRUE(second);
     auto room = create(*first);
-    std::unique_ptr<WsClient> owner;
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!owner && std::chrono::steady_clock::now() < deadline) {
-        auto attempt = std::make_unique<WsClient>(second->port(), "/api/presentation/connect?room=" + room["roomId"].get<std::string>());
-        if (attempt->open())
-            owner = std::move(attempt);
-        else
-            std::this_thread::sleep_for(20ms);
-    }
+    auto owner = connect_once_known(second->port(), room);
     ASSERT_TRUE(owner);
     owner->send_text({ { "type", "host" }, { "token", room["ownerToken"] }, { "protocol", 2 } });
     ASSERT_TRUE(owner->read_type("ready"));
     EXPECT_TRUE(owner->closed_within(5s));
     // The maker forgot it too: its code no longer opens a socket there.
-    deadline = std::chrono::steady_clock::now() + 5s;
+    auto deadline = std::chrono::steady_clock::now() + 5s;
     bool gone = false;
     while (!gone && std::chrono::steady_clock::now() < deadline) {
         gone = !WsClient(first->port(), "/api/presentation/connect?code=" + room["code"].get<std::string>()).open();

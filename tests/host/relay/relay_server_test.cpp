@@ -15,19 +15,6 @@ namespace {
 using namespace testing;
 using nlohmann::json;
 
-// Chunk as the presenter sends it: sequence, index, count, then opaque bytes.
-std::string chunk(std::uint32_t sequence, std::uint16_t index, std::uint16_t count, std::string const& payload)
-{
-    std::string bytes;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes += static_cast<char>((sequence >> shift) & 0xff);
-    bytes += static_cast<char>(index >> 8);
-    bytes += static_cast<char>(index & 0xff);
-    bytes += static_cast<char>(count >> 8);
-    bytes += static_cast<char>(count & 0xff);
-    return bytes + payload;
-}
-
 std::string const viewer_key(87, 'V');
 std::string const owner_key(87, 'O');
 
