@@ -5,6 +5,7 @@
 #include "fuzz_support.h"
 
 #include "present/lan_scene.h"
+#include "support/json_parse.h"
 
 using quillmark::present::Json;
 using quillmark::present::LanScene;
@@ -29,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     LanScene scene;
     std::uint64_t revision = 0;
     for (auto part : quillmark::fuzz::split_input(quillmark::fuzz::input_text(data, size))) {
-        auto update = Json::parse(part, nullptr, false);
+        // Updates reach the store through the host's depth-limited parser, like every message.
+        auto update = quillmark::support::parse_json_or_discarded<Json>(part);
         if (update.is_discarded())
             continue;
         auto merged = scene.merge(std::move(update));

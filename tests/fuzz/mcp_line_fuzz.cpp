@@ -3,6 +3,7 @@
 #include "fuzz_support.h"
 
 #include "mcp/json_rpc.h"
+#include "support/json_parse.h"
 #include "support/utf8.h"
 #include "mcp/tool_envelope.h"
 
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     };
     auto answer = quillmark::mcp::answer_line(line, caller);
 
-    auto request = Json::parse(quillmark::support::trim_white_space(line), nullptr, false);
+    // What the transport can read: nesting past the host's limit is a parse error too.
+    auto request = quillmark::support::parse_json_or_discarded<Json>(quillmark::support::trim_white_space(line));
     bool wants_answer = !request.is_discarded() && request.is_object() && request.contains("id");
     if (!answer) {
         FUZZ_CHECK(!wants_answer);
