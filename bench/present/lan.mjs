@@ -11,7 +11,8 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { App, repoRoot } from '../../tests/e2e/lib/app.mjs';
 import { rendering } from '../lib/app-page.mjs';
-import { cpuNow, cpuSince } from '../lib/cpu-time.mjs';
+import { readdirSync, readFileSync } from 'node:fs';
+import { cpuNow, cpuSince, descendants } from '../lib/cpu-time.mjs';
 
 const require = createRequire(join(repoRoot, 'pages', 'package.json'));
 const { chromium } = require('playwright-core');
@@ -43,7 +44,7 @@ function get(agent, url, headers) {
  */
 function httpViewers(base, token, count) {
   const agent = new Agent({ keepAlive: true, maxSockets: count + 8 });
-  const state = { running: true, answers: 0, bytes: 0, errors: 0, errorKinds: new Map(), resets: 0, baselines: 0, revisions: new Array(count).fill(0) };
+  const state = { running: true, answers: 0, bytes: 0, errors: 0, errorKinds: new Map(), resets: 0, baselines: 0, revisions: new Array(count).fill(0), arrivals: new Map() };
   const loops = Array.from({ length: count }, async (_, i) => {
     const headers = { Authorization: `Bearer ${token}`, 'X-Viewer-Id': `bench-viewer-${i}` };
     while (state.running) {
@@ -53,8 +54,14 @@ function httpViewers(base, token, count) {
         state.answers += 1;
         if (res.status !== 200) continue;
         state.bytes += res.body.length;
+        const arrived = Date.now();
         const messages = JSON.parse(res.body);
         if (messages[0]?.reset) state.baselines += 1;
+        for (const m of messages) {
+          const list = state.arrivals.get(m.revision);
+          if (list) list.push(arrived);
+          else state.arrivals.set(m.revision, [arrived]);
+        }
         state.revisions[i] = messages.at(-1).revision;
       } catch (error) {
         // A kept-alive connection the server closed while this viewer was busy: ask again at once, as browsers do.
@@ -72,16 +79,77 @@ function httpViewers(base, token, count) {
   return { state, stop: async () => { state.running = false; await Promise.allSettled(loops); agent.destroy(); } };
 }
 
-// The viewer page: when each revision was on screen (the frame after its apply).
+// The viewer page: for each revision when its poll left and answered, when the
+// answer was parsed, when its apply started and ended, and the frame after it.
 const WATCH_VIEWER = () => {
   const { stage } = window.__quillmarkViewer;
+  const stamp = () => performance.timeOrigin + performance.now();
   const apply = stage.applyScene.bind(stage);
   window.__benchShown = {};
+  window.__benchHops = {};
+  // A revision is on screen at the frame after the first render that follows its apply
+  // (the stage skips the render of a change that has a later one queued).
+  let renders = 0;
+  let unrendered = [];
+  const showAtNextFrame = (revisions) => requestAnimationFrame(() => { for (const r of revisions) window.__benchShown[r] = stamp(); });
+  stage.scene.on('after:render', () => {
+    renders += 1;
+    if (unrendered.length) showAtNextFrame(unrendered.splice(0));
+  });
   stage.applyScene = async (m, current) => {
+    const started = stamp();
+    const rendersBefore = renders;
     await apply(m, current);
-    requestAnimationFrame(() => { window.__benchShown[m.revision] = performance.timeOrigin + performance.now(); });
+    const applied = stamp();
+    Object.assign(window.__benchHops[m.revision] ??= {}, { started, applied });
+    if (renders !== rendersBefore) showAtNextFrame([m.revision]);
+    else unrendered.push(m.revision);
+  };
+  const fetch = window.fetch.bind(window);
+  window.fetch = async (input, init) => {
+    const left = stamp();
+    const response = await fetch(input, init);
+    if (!String(input).includes('/scene')) return response;
+    const answered = stamp();
+    const json = response.json.bind(response);
+    response.json = async () => {
+      const body = await json();
+      const parsed = stamp();
+      for (const m of Array.isArray(body) ? body : []) Object.assign(window.__benchHops[m.revision] ??= {}, { left, answered, parsed });
+      return body;
+    };
+    return response;
   };
 };
+
+// The editor: when the host answered each publish.
+const WATCH_REPLIES = `
+  const host = window.__quillmarkPresentation.parts.host;
+  const call = host.call;
+  window.__benchReplies = {};
+  host.call = async (command, args) => {
+    const result = await call(command, args);
+    if (command === 'publish_audience_update') window.__benchReplies[args.update.revision] = performance.timeOrigin + performance.now();
+    return result;
+  };
+  return true;`;
+
+/** On-CPU milliseconds per process and thread name under `root` (and `root` itself). */
+function threadCpu(root) {
+  const read = (path) => { try { return readFileSync(path, 'utf8'); } catch { return ''; } };
+  const out = new Map();
+  for (const pid of [root, ...descendants(root)]) {
+    const proc = read(`/proc/${pid}/comm`).trim();
+    let tids = [];
+    try { tids = readdirSync(`/proc/${pid}/task`); } catch {}
+    for (const tid of tids) {
+      const key = `${proc}/${read(`/proc/${pid}/task/${tid}/comm`).trim()}`;
+      out.set(key, (out.get(key) ?? 0) + Number(read(`/proc/${pid}/task/${tid}/schedstat`).split(' ')[0] || 0) / 1e6);
+    }
+  }
+  return out;
+}
+const threadCpuSince = (before, after) => [...after].map(([k, v]) => [k, v - (before.get(k) ?? 0)]).filter(([, v]) => v >= 5).sort((a, b) => b[1] - a[1]);
 
 /** The floor: a bare loopback long-poll server, a bare page polling it, the same number of pollers. */
 async function floor(browser, bytes, percentile) {
@@ -153,13 +221,16 @@ export async function runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, perce
     const before = loadavg();
     const objects = await app.execute(`return (async () => { ${SETUP_EDITOR} })()`);
     // The editor's own cost: the same drag with no show running, frame to frame.
+    const bareThreadsBefore = threadCpu(app.driver.pid);
     await app.execute(`return (async () => { ${DRAG} })()`, [STEPS]);
+    const bareThreads = threadCpuSince(bareThreadsBefore, threadCpu(app.driver.pid));
     const bareSteps = await app.execute('return window.__benchSteps');
     const bareFrames = bareSteps.slice(1).map((t, i) => t - bareSteps[i]);
     await app.execute('window.__quillmarkEngine.select(window.__quillmarkEngine.canvas.getObjects().slice(0, 50)); return true');
     const status = await app.execute('return (async () => window.__quillmarkPresentation.start("lan"))()');
     if (!status.active || !status.invitation) throw new Error(`the LAN show did not start: ${JSON.stringify(status)}`);
     await app.execute(WATCH_PUBLISHES);
+    await app.execute(WATCH_REPLIES);
     const invitation = new URL(status.invitation);
     const base = `http://${invitation.host}`;
     const token = invitation.hash.slice(1);
@@ -179,14 +250,21 @@ export async function runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, perce
     const answersBefore = viewers.state.answers;
     const bytesBefore = viewers.state.bytes;
     const cpuBefore = cpuNow(app.driver.pid);
+    const threadsBefore = new Map([...threadCpu(app.driver.pid), ...threadCpu(browser.process?.()?.pid ?? process.pid)]);
+    const selfBefore = process.cpuUsage();
     const started = Date.now();
     await app.execute(`return (async () => { ${DRAG} })()`, [STEPS]);
     const dragSeconds = (Date.now() - started) / 1000;
     const cpuAfter = cpuNow(app.driver.pid);
+    const selfCpu = process.cpuUsage(selfBefore);
+    const threadsAfter = new Map([...threadCpu(app.driver.pid), ...threadCpu(browser.process?.()?.pid ?? process.pid)]);
     await new Promise((r) => setTimeout(r, 1500));
     const steps = await app.execute('return window.__benchSteps');
     const publishes = await app.execute('return window.__benchPublishes');
     const shown = await page.evaluate(() => window.__benchShown);
+    const hops = await page.evaluate(() => window.__benchHops);
+    const replies = await app.execute('return window.__benchReplies');
+    const arrivals = viewers.state.arrivals;
     const behind = viewers.state.revisions.filter((r) => r < publishes.at(-1).revision).length;
     const answers = viewers.state.answers - answersBefore;
     const received = viewers.state.bytes - bytesBefore;
@@ -230,6 +308,25 @@ export async function runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, perce
     console.log(`editor → viewer page (Chromium) p50 ${f(percentile(latencies, 0.5))}  p95 ${f(percentile(latencies, 0.95))} ms  (target p95 < 100; ${latencies.length} steps)`);
     console.log(`  of which drag step → publish  p50 ${f(percentile(toPublish, 0.5))}  p95 ${f(percentile(toPublish, 0.95))} ms (the editor)`);
     console.log(`  of which publish → on screen  p50 ${f(percentile(toScreen, 0.5))}  p95 ${f(percentile(toScreen, 0.95))} ms (host, HTTP, viewer page)`);
+    const split = (name, values) => console.log(`    ${name.padEnd(44)} p50 ${f(percentile(values, 0.5))}  p95 ${f(percentile(values, 0.95))} ms`);
+    const inDrag = publishes.filter((p) => p.t >= steps[0] && shown[p.revision] && hops[p.revision]);
+    const hop = (from, to) => inDrag.map((p) => to(p) - from(p)).filter(Number.isFinite);
+    const h = (p) => hops[p.revision];
+    const sortedArrivals = (p) => [...(arrivals.get(p.revision) ?? [])].sort((a, b) => a - b);
+    console.log(`  each published revision (${inDrag.length}), hop by hop:`);
+    split('publish → host answered the editor', hop((p) => p.t, (p) => replies[p.revision]));
+    split('publish → first HTTP viewer read it', hop((p) => p.t, (p) => sortedArrivals(p)[0]));
+    split('publish → median HTTP viewer read it', hop((p) => p.t, (p) => sortedArrivals(p)[Math.floor(sortedArrivals(p).length / 2)]));
+    split('publish → last HTTP viewer read it', hop((p) => p.t, (p) => sortedArrivals(p).at(-1)));
+    split('publish → viewer page poll answered', hop((p) => p.t, (p) => h(p).answered));
+    split('  of which the poll left after the publish', hop((p) => p.t, (p) => Math.max(p.t, h(p).left)));
+    split('poll answered → parsed', hop((p) => h(p).answered, (p) => h(p).parsed));
+    split('parsed → apply started', hop((p) => h(p).parsed, (p) => h(p).started));
+    split('apply (objects set, full redraw)', hop((p) => h(p).started, (p) => h(p).applied));
+    split('applied → next frame', hop((p) => h(p).applied, (p) => shown[p.revision]));
+    console.log(`  CPU by process/thread over the drag (ms; bench's own node ${((selfCpu.user + selfCpu.system) / 1000).toFixed(0)} ms):`);
+    console.log('    ' + threadCpuSince(threadsBefore, threadsAfter).slice(0, 14).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', '));
+    console.log(`    the same drag with no show: ${bareThreads.slice(0, 6).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}`);
     console.log(`drag frame to frame, showing    p50 ${f(percentile(frames, 0.5))}  p95 ${f(percentile(frames, 0.95))} ms`);
     console.log(`floor: the same drag, no show   p50 ${f(percentile(bareFrames, 0.5))}  p95 ${f(percentile(bareFrames, 0.95))} ms`);
     console.log(`floor: the viewer page redrawing its ${objects} objects once   p50 ${f(percentile(viewerRender, 0.5))} ms`);

@@ -2,6 +2,8 @@
 
 #include "lan_session.h"
 
+#include "support/thread_name.h"
+
 #include <boost/asio/post.hpp>
 
 namespace quillmark::present {
@@ -39,7 +41,10 @@ Result<std::unique_ptr<LanServer>> LanServer::start(std::shared_ptr<ShowState> s
         serve_connection(std::move(socket), routes);
     });
     for (int i = 0; i < worker_count; ++i)
-        server->m_workers.emplace_back([context = &server->m_context] { context->run(); });
+        server->m_workers.emplace_back([context = &server->m_context] {
+            support::name_current_thread("lan-server");
+            context->run();
+        });
     return server;
 }
 

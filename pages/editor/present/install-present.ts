@@ -1,5 +1,5 @@
 import './present.css';
-import { invoke, listen } from '../../shared/host';
+import { invoke, invokeAsText, listen } from '../../shared/host';
 import { asHostAnswer } from '../../shared/host-call';
 import { onLanguageChange, onTranslationsLoaded } from '../../shared/i18n';
 import type { LaserColorId } from '../../shared/present/pointer-drawing';
@@ -31,7 +31,8 @@ export function installPresentation(shell: EditorShell): PresentationController 
   });
   controller = new PresentationController({
     host: {
-      call: (command, args) => asHostAnswer(invoke(command as never, args as never)),
+      // A scene message is a deep object sent many times a second: as text it crosses to the host in a fraction of the time.
+      call: (command, args) => asHostAnswer((command === 'publish_audience_update' ? invokeAsText : invoke)(command as never, args as never)),
       listen: (event, handler) => listen(event, handler),
     },
     engine, overlay, popover, comments,
