@@ -122,8 +122,20 @@ const WATCH_VIEWER = () => {
   };
 };
 
-// The editor: when the host answered each publish.
+// The editor: when the host answered each publish, and the time spent in each
+// reading of the editor while building messages.
 const WATCH_REPLIES = `
+  const source = window.__quillmarkPresentation.builder.source;
+  window.__benchSource = {};
+  for (const name of ['counter', 'order', 'changes', 'recordsOf', 'view', 'stroke']) {
+    const read = source[name].bind(source);
+    source[name] = (...args) => {
+      const t = performance.now();
+      const result = read(...args);
+      window.__benchSource[name] = (window.__benchSource[name] ?? 0) + performance.now() - t;
+      return result;
+    };
+  }
   const host = window.__quillmarkPresentation.parts.host;
   const call = host.call;
   window.__benchReplies = {};
@@ -251,6 +263,7 @@ export async function runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, perce
     const bytesBefore = viewers.state.bytes;
     const cpuBefore = cpuNow(app.driver.pid);
     const threadsBefore = new Map([...threadCpu(app.driver.pid), ...threadCpu(browser.process?.()?.pid ?? process.pid)]);
+    await app.execute('window.__benchBuilds.length = 0; window.__benchSource = {}; return true');
     const selfBefore = process.cpuUsage();
     const started = Date.now();
     await app.execute(`return (async () => { ${DRAG} })()`, [STEPS]);
@@ -264,6 +277,8 @@ export async function runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, perce
     const shown = await page.evaluate(() => window.__benchShown);
     const hops = await page.evaluate(() => window.__benchHops);
     const replies = await app.execute('return window.__benchReplies');
+    const sourceTimes = await app.execute('return window.__benchSource');
+    const builds = await app.execute('return window.__benchBuilds');
     const arrivals = viewers.state.arrivals;
     const behind = viewers.state.revisions.filter((r) => r < publishes.at(-1).revision).length;
     const answers = viewers.state.answers - answersBefore;
@@ -313,6 +328,9 @@ export async function runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, perce
     const hop = (from, to) => inDrag.map((p) => to(p) - from(p)).filter(Number.isFinite);
     const h = (p) => hops[p.revision];
     const sortedArrivals = (p) => [...(arrivals.get(p.revision) ?? [])].sort((a, b) => a - b);
+    const buildTotal = builds.reduce((a, b) => a + b, 0);
+    console.log(`  building ${builds.length} messages: p50 ${f(percentile(builds, 0.5))}  p95 ${f(percentile(builds, 0.95))} ms; of all build time ${buildTotal.toFixed(0)} ms, reading the editor: `
+      + Object.entries(sourceTimes).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', '));
     console.log(`  each published revision (${inDrag.length}), hop by hop:`);
     split('publish → host answered the editor', hop((p) => p.t, (p) => replies[p.revision]));
     split('publish → first HTTP viewer read it', hop((p) => p.t, (p) => sortedArrivals(p)[0]));

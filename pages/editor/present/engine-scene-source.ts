@@ -15,17 +15,45 @@ function recordOf(canvas: Canvas, object: FabricObject): ObjectRecord {
 
 const idOf = (object: FabricObject) => driftpadFields(object).driftpadId as string;
 
+/**
+ * The canvas's exported objects with sound identities. Normalising walks the
+ * whole drawing, which a drag frame cannot afford: it runs again only when the
+ * list of objects, one of their ids or their export flags changed since the
+ * last look.
+ */
+function liveObjects(canvas: Canvas): () => { objects: FabricObject[]; ids: string[] } {
+  let seen: FabricObject[] = [];
+  let seenIds: unknown[] = [];
+  let seenExcluded: boolean[] = [];
+  let current = { objects: [] as FabricObject[], ids: [] as string[] };
+  const unchanged = (all: FabricObject[]) => {
+    if (all.length !== seen.length) return false;
+    for (let i = 0; i < all.length; i++) {
+      const object = all[i];
+      if (object !== seen[i] || driftpadFields(object).driftpadId !== seenIds[i] || !!object.excludeFromExport !== seenExcluded[i]) return false;
+    }
+    return true;
+  };
+  return () => {
+    const all = canvas.getObjects();
+    if (unchanged(all)) return current;
+    const objects = all.filter((o) => !o.excludeFromExport);
+    normalizeIdentities(objects);
+    seen = all;
+    seenIds = all.map((o) => driftpadFields(o).driftpadId);
+    seenExcluded = all.map((o) => !!o.excludeFromExport);
+    current = { objects, ids: objects.map(idOf) };
+    return current;
+  };
+}
+
 /** The editor's engine as the scene builder reads it. */
 export function engineSceneSource(engine: CanvasEngine): SceneSource {
   const canvas = engine.canvas;
-  const live = () => canvas.getObjects().filter((o) => !o.excludeFromExport);
+  const live = liveObjects(canvas);
   return {
     counter: () => engine.sceneChanges.counter,
-    order() {
-      const objects = live();
-      normalizeIdentities(objects);
-      return objects.map(idOf);
-    },
+    order: () => [...live().ids],
     changes(full): SourceChanges {
       const taken = engine.sceneChanges.take();
       if (full || taken.all) {
@@ -34,7 +62,7 @@ export function engineSceneSource(engine: CanvasEngine): SceneSource {
         for (const record of objects) records.set(record.driftpadId as string, record);
         return { all: true, records, extras };
       }
-      normalizeIdentities(live());
+      live();
       const records = new Map<string, ObjectRecord>();
       for (const object of taken.objects) {
         if (object.canvas !== canvas || object.excludeFromExport) continue;
@@ -45,7 +73,7 @@ export function engineSceneSource(engine: CanvasEngine): SceneSource {
     recordsOf(ids) {
       const wanted = new Set(ids);
       const records = new Map<string, ObjectRecord>();
-      for (const object of live()) if (wanted.has(idOf(object))) records.set(idOf(object), recordOf(canvas, object));
+      for (const object of live().objects) if (wanted.has(idOf(object))) records.set(idOf(object), recordOf(canvas, object));
       return records;
     },
     view(): SceneView {
