@@ -17,7 +17,9 @@ import { cpuNow, cpuSince, descendants } from '../lib/cpu-time.mjs';
 const require = createRequire(join(repoRoot, 'pages', 'package.json'));
 const { chromium } = require('playwright-core');
 
-const HTTP_VIEWERS = 200;
+// --http-viewers N changes the classroom's size (0 leaves only the viewer page), to see what the pollers cost.
+const viewersAt = process.argv.indexOf('--http-viewers');
+const HTTP_VIEWERS = viewersAt > 0 ? Number(process.argv[viewersAt + 1]) : 200;
 const FLOOR_MESSAGES = 60;
 
 /** One GET over a shared keep-alive agent; resolves {status, headers, body}. */
@@ -146,7 +148,10 @@ const WATCH_REPLIES = `
   };
   return true;`;
 
-/** On-CPU milliseconds per process and thread name under `root` (and `root` itself). */
+/**
+ * Per process and thread name under `root` (and `root` itself): milliseconds on a CPU,
+ * and milliseconds ready to run but waiting for one (the machine's other load).
+ */
 function threadCpu(root) {
   const read = (path) => { try { return readFileSync(path, 'utf8'); } catch { return ''; } };
   const out = new Map();
@@ -156,12 +161,17 @@ function threadCpu(root) {
     try { tids = readdirSync(`/proc/${pid}/task`); } catch {}
     for (const tid of tids) {
       const key = `${proc}/${read(`/proc/${pid}/task/${tid}/comm`).trim()}`;
-      out.set(key, (out.get(key) ?? 0) + Number(read(`/proc/${pid}/task/${tid}/schedstat`).split(' ')[0] || 0) / 1e6);
+      const [run, wait] = read(`/proc/${pid}/task/${tid}/schedstat`).split(' ').map((n) => Number(n || 0) / 1e6);
+      const sum = out.get(key) ?? { run: 0, wait: 0 };
+      out.set(key, { run: sum.run + (run || 0), wait: sum.wait + (wait || 0) });
     }
   }
   return out;
 }
-const threadCpuSince = (before, after) => [...after].map(([k, v]) => [k, v - (before.get(k) ?? 0)]).filter(([, v]) => v >= 5).sort((a, b) => b[1] - a[1]);
+const threadCpuSince = (before, after) => [...after]
+  .map(([k, v]) => [k, { run: v.run - (before.get(k)?.run ?? 0), wait: v.wait - (before.get(k)?.wait ?? 0) }])
+  .filter(([, v]) => v.run >= 5).sort((a, b) => b[1].run - a[1].run);
+const threadText = (list, count) => list.slice(0, count).map(([k, v]) => `${k} ${v.run.toFixed(0)} (waited ${v.wait.toFixed(0)})`).join(', ');
 
 /** The floor: a bare loopback long-poll server, a bare page polling it, the same number of pollers. */
 async function floor(browser, bytes, percentile) {
@@ -342,9 +352,9 @@ export async function runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, perce
     split('parsed → apply started', hop((p) => h(p).parsed, (p) => h(p).started));
     split('apply (objects set, full redraw)', hop((p) => h(p).started, (p) => h(p).applied));
     split('applied → next frame', hop((p) => h(p).applied, (p) => shown[p.revision]));
-    console.log(`  CPU by process/thread over the drag (ms; bench's own node ${((selfCpu.user + selfCpu.system) / 1000).toFixed(0)} ms):`);
-    console.log('    ' + threadCpuSince(threadsBefore, threadsAfter).slice(0, 14).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', '));
-    console.log(`    the same drag with no show: ${bareThreads.slice(0, 6).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}`);
+    console.log(`  on CPU by process/thread over the drag, ms (and waiting for a CPU while ready; bench's own node ${((selfCpu.user + selfCpu.system) / 1000).toFixed(0)} ms):`);
+    console.log('    ' + threadText(threadCpuSince(threadsBefore, threadsAfter), 14));
+    console.log(`    the same drag with no show: ${threadText(bareThreads, 6)}`);
     console.log(`drag frame to frame, showing    p50 ${f(percentile(frames, 0.5))}  p95 ${f(percentile(frames, 0.95))} ms`);
     console.log(`floor: the same drag, no show   p50 ${f(percentile(bareFrames, 0.5))}  p95 ${f(percentile(bareFrames, 0.95))} ms`);
     console.log(`floor: the viewer page redrawing its ${objects} objects once   p50 ${f(percentile(viewerRender, 0.5))} ms`);

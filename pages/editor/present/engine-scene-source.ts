@@ -53,7 +53,7 @@ export function engineSceneSource(engine: CanvasEngine): SceneSource {
   const live = liveObjects(canvas);
   return {
     counter: () => engine.sceneChanges.counter,
-    order: () => [...live().ids],
+    order: () => live().ids,
     changes(full): SourceChanges {
       const taken = engine.sceneChanges.take();
       if (full || taken.all) {

@@ -90,6 +90,25 @@ describe('AudienceSceneBuilder', () => {
     expect(builder.build(null, false, false)).toEqual({ revision: 3, reset: false, objects: { c: rect(40) }, order: ['b', 'c'] });
   });
 
+  it('an object removed and brought back after moves travels whole, and a baseline holds every latest record', () => {
+    const { builder, records, touch } = started();
+    for (let left = 1; left <= 3; left++) {
+      records.set('a', rect(left));
+      touch('a');
+      expect(builder.build(null, false, false)).toEqual({ revision: left + 1, reset: false, light: { a: { left } } });
+    }
+    records.delete('a');
+    touch();
+    expect(builder.build(null, false, false)).toEqual({ revision: 5, reset: false, order: ['b'] });
+    records.set('a', rect(3));
+    touch('a');
+    expect(builder.build(null, false, false)).toEqual({ revision: 6, reset: false, objects: { a: rect(3) }, order: ['b', 'a'] });
+    records.set('b', rect(50));
+    touch('b');
+    builder.build(null, false, false);
+    expect(builder.build(null, true, false)).toMatchObject({ reset: true, order: ['b', 'a'], objects: { b: rect(50), a: rect(3) } });
+  });
+
   it('a new object the engine did not report is still sent', () => {
     const { builder, records, touch } = started();
     records.set('c', rect(40));

@@ -11,8 +11,8 @@ export type SourceChanges =
 export interface SceneSource {
   /** Rises whenever the scene's objects change. */
   counter(): number;
-  /** Object ids, bottom of the stacking order first. */
-  order(): string[];
+  /** Object ids, bottom of the stacking order first; the same list while nothing was added, removed or restacked. */
+  order(): readonly string[];
   /** Records of what changed since the last call; `full` asks for everything. */
   changes(full: boolean): SourceChanges;
   /** Records of the given objects (ones the builder has never seen). */
@@ -46,6 +46,7 @@ export function lightEntry(before: ObjectRecord, after: ObjectRecord): ObjectRec
 }
 
 function sameOrder(a: readonly string[], b: readonly string[]): boolean {
+  if (a === b) return true;
   if (a.length !== b.length) return false;
   for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
   return true;
@@ -61,7 +62,8 @@ export class AudienceSceneBuilder {
   private revision = 0;
   private lastCounter = -1;
   private objects = new Map<string, ObjectRecord>();
-  private order: string[] = [];
+  private order: readonly string[] = [];
+  private ordered = new Set<string>();
   private extrasText: string | null = null;
   private extras: ObjectRecord = {};
   private viewText = '';
@@ -114,29 +116,29 @@ export class AudienceSceneBuilder {
     const changes = this.source.changes(first);
     const order = changes.all ? [...changes.records.keys()] : this.source.order();
     const records = changes.records;
-    const unseen = order.filter((id) => !records.has(id) && !this.objects.has(id));
-    if (unseen.length > 0) for (const [id, record] of this.source.recordsOf(unseen)) records.set(id, record);
+    // Work over the whole drawing only when its list changed: a drag frame costs the moved objects.
+    if (!sameOrder(order, this.order)) {
+      this.ordered = new Set(order);
+      for (const id of this.objects.keys()) if (!this.ordered.has(id)) this.objects.delete(id);
+      const unseen = order.filter((id) => !records.has(id) && !this.objects.has(id));
+      if (unseen.length > 0) for (const [id, record] of this.source.recordsOf(unseen)) records.set(id, record);
+      delta.order = [...order];
+      this.order = order;
+    }
 
     const full: Record<string, ObjectRecord> = {};
     const light: Record<string, ObjectRecord> = {};
-    const next = new Map(this.objects);
-    for (const id of order) {
-      const record = records.get(id);
-      if (!record) continue;
+    for (const [id, record] of records) {
+      if (!this.ordered.has(id)) continue;
       const before = this.objects.get(id);
-      next.set(id, record);
+      this.objects.set(id, record);
       if (baseline) continue;
       const entry = before ? lightEntry(before, record) : null;
       if (entry === null) full[id] = record;
       else if (Object.keys(entry).length > 0) light[id] = entry;
     }
-    const kept = new Set(order);
-    for (const id of next.keys()) if (!kept.has(id)) next.delete(id);
-    this.objects = next;
     if (Object.keys(full).length > 0) delta.objects = full;
     if (Object.keys(light).length > 0) delta.light = light;
-    if (!sameOrder(order, this.order)) delta.order = order;
-    this.order = order;
     if (!changes.all) return false;
     const extrasText = JSON.stringify(changes.extras);
     const changed = this.extrasText !== null && extrasText !== this.extrasText;
