@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { Rect, type FabricObject } from 'fabric';
+import { Group, Rect, type FabricObject } from 'fabric';
 import { mountHarness, type Harness } from '../../test-support/engine-harness';
 import { engineSceneSource } from './engine-scene-source';
 
@@ -56,6 +56,21 @@ describe('engineSceneSource order', () => {
     const live = s.engine.canvas.getObjects().filter((o) => !o.excludeFromExport) as Tagged[];
     expect(live.map((o) => o.driftpadId)).toEqual(order);
     expect(s.source.order()).toEqual(order);
+  });
+
+  it('a member added to a group without an identity, the list of objects unchanged, travels with one of its own', () => {
+    const s = setUp();
+    const group = new Group([s.rect(), s.rect()]) as Group & Tagged;
+    s.engine.canvas.add(group);
+    s.source.order();
+    s.source.changes(false);
+    group.add(s.rect());
+    s.engine.sceneChanges.touch(group);
+    const { records } = s.source.changes(false);
+    const members = (records.get(group.driftpadId!)!.objects as { driftpadId?: string }[]).map((o) => o.driftpadId);
+    expect(members).toHaveLength(3);
+    expect(members.every((id) => typeof id === 'string' && id.length === 36)).toBe(true);
+    expect(new Set(members).size).toBe(3);
   });
 
   it('keys the touched records by the mended ids', () => {

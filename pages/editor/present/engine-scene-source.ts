@@ -63,11 +63,11 @@ export function engineSceneSource(engine: CanvasEngine): SceneSource {
         return { all: true, records, extras };
       }
       live();
+      const touched = taken.objects.filter((object) => object.canvas === canvas && !object.excludeFromExport);
+      // A touched group may have gained members without an identity.
+      normalizeIdentities(touched);
       const records = new Map<string, ObjectRecord>();
-      for (const object of taken.objects) {
-        if (object.canvas !== canvas || object.excludeFromExport) continue;
-        records.set(idOf(object), recordOf(canvas, object));
-      }
+      for (const object of touched) records.set(idOf(object), recordOf(canvas, object));
       return { all: false, records };
     },
     recordsOf(ids) {
