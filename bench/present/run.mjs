@@ -63,38 +63,65 @@ const WATCH_PUBLISHES = `
   };
   const builder = controller.builder;
   const build = builder.build.bind(builder);
+  window.__benchBuildStarts = {};
   builder.build = (...args) => {
     const t = performance.now();
     const update = build(...args);
     window.__benchBuilds.push(performance.now() - t);
+    if (update) window.__benchBuildStarts[update.revision] = performance.timeOrigin + t;
     return update;
   };
   host.call = (command, args) => {
     if (command === 'publish_audience_update') {
-      window.__benchPublishes.push({ revision: args.update.revision, t: performance.timeOrigin + performance.now(), bytes: JSON.stringify(args.update).length });
+      const entry = { revision: args.update.revision, t: performance.timeOrigin + performance.now(), bytes: JSON.stringify(args.update).length };
+      window.__benchPublishes.push(entry);
+      const answer = call(command, args);
+      answer.finally(() => { entry.answered = performance.timeOrigin + performance.now(); }).catch(() => {});
+      return answer;
     }
     return call(command, args);
   };
   return true;`;
 
-// The audience: when each revision was on screen (the frame after its apply), and when each bare message arrived.
+// The audience: for each revision when it arrived, when its apply ran, and when
+// it was on screen (the frame after the first scene render that drew it); and
+// when each bare message arrived.
 const WATCH_AUDIENCE = `
   const stage = window.__quillmarkAudience;
-  const apply = stage.applyScene.bind(stage);
   const receive = stage.receive.bind(stage);
+  const layer = stage.layer;
+  const apply = layer.apply.bind(layer);
+  const scene = stage.scene;
+  const render = scene.renderAll.bind(scene);
+  const stamp = () => performance.timeOrigin + performance.now();
+  window.__benchArrived = {};
+  window.__benchApplied = {};
+  window.__benchRenders = [];
   window.__benchShown = {};
   window.__benchFloor = {};
-  const stamp = () => performance.timeOrigin + performance.now();
-  stage.applyScene = async (m, current) => {
-    await apply(m, current);
-    requestAnimationFrame(() => { window.__benchShown[m.revision] = stamp(); });
-  };
+  let waiting = [];
   stage.receive = (m) => {
     if (m && m.benchFloor !== undefined) {
       requestAnimationFrame(() => { window.__benchFloor[m.benchFloor] = stamp(); });
       return;
     }
+    if (m && typeof m.revision === 'number') window.__benchArrived[m.revision] = stamp();
     receive(m);
+  };
+  layer.apply = async (m, current) => {
+    const start = stamp();
+    const change = await apply(m, current);
+    window.__benchApplied[m.revision] = [start, stamp()];
+    waiting.push(m.revision);
+    return change;
+  };
+  scene.renderAll = () => {
+    const start = stamp();
+    const drawn = waiting;
+    waiting = [];
+    render();
+    window.__benchRenders.push([start, stamp(), drawn.length]);
+    requestAnimationFrame(() => { const t = stamp(); for (const r of drawn) window.__benchShown[r] = t; });
   };
   return true;`;
 
@@ -172,10 +199,14 @@ async function main() {
     const steps = await app.execute('return window.__benchSteps');
     const publishes = await app.execute('return window.__benchPublishes');
     const builds = await app.execute('return window.__benchBuilds');
+    const buildStarts = await app.execute('return window.__benchBuildStarts');
     const snapshots = await app.execute('return window.__benchSnapshots');
     await app.switchTo(audience);
     await new Promise((r) => setTimeout(r, 1000));
     const shown = await app.execute('return window.__benchShown');
+    const arrived = await app.execute('return window.__benchArrived');
+    const appliedAt = await app.execute('return window.__benchApplied');
+    const renders = await app.execute('return window.__benchRenders');
     // The audience's own cost: one full redraw of the scene it holds.
     const audienceRender = await app.execute(`const scene = window.__quillmarkAudience.scene; const times = [];
       for (let i = 0; i < 5; i++) { const t = performance.now(); scene.renderAll(); times.push(performance.now() - t); }
@@ -189,6 +220,25 @@ async function main() {
       const publish = publishes.find((p) => p.t >= t && shown[p.revision]);
       if (publish) latencies.push(shown[publish.revision] - t);
     }
+    // Where each step's latency goes, on the revision that showed it.
+    const split = { editor: [], build: [], hop: [], queue: [], apply: [], toRender: [], render: [], toFrame: [] };
+    for (const t of steps) {
+      const publish = publishes.find((p) => p.t >= t && shown[p.revision]);
+      if (!publish) continue;
+      const r = publish.revision;
+      const built = buildStarts[r];
+      const [applyStart, applyEnd] = appliedAt[r] ?? [NaN, NaN];
+      const drawn = renders.find(([start, end]) => start >= applyEnd && end <= shown[r]) ?? [NaN, NaN];
+      split.editor.push(built - t);
+      split.build.push(publish.t - built);
+      split.hop.push(arrived[r] - publish.t);
+      split.queue.push(applyStart - arrived[r]);
+      split.apply.push(applyEnd - applyStart);
+      split.toRender.push(drawn[0] - applyEnd);
+      split.render.push(drawn[1] - drawn[0]);
+      split.toFrame.push(shown[r] - drawn[1]);
+    }
+    const dragRenders = renders.filter(([start]) => start >= steps[0]);
     const inDrag = publishes.filter((p) => p.t >= steps[0] && p.t <= steps.at(-1) + 50);
     const gaps = inDrag.slice(1).map((p, i) => p.t - inDrag[i].t);
     const bytes = inDrag.map((p) => p.bytes);
@@ -211,6 +261,17 @@ async function main() {
     console.log(`messages per second            ${f(inDrag.length / dragSeconds)}  (${inDrag.length} messages, ${steps.length} drag frames in ${dragSeconds.toFixed(2)} s)`);
     console.log(`gap between publish starts     min ${f(Math.min(...gaps))}  p50 ${f(percentile(gaps, 0.5))} ms  (one frame: 16.7 ms; at most one publish per frame)`);
     console.log(`editor → audience window       p50 ${f(percentile(latencies, 0.5))}  p95 ${f(percentile(latencies, 0.95))} ms  (target p95 < 50; ${latencies.length} steps)`);
+    const line = (label, values) => console.log(`  ${label.padEnd(44)} p50 ${f(percentile(values.filter(Number.isFinite), 0.5))}  p95 ${f(percentile(values.filter(Number.isFinite), 0.95))} ms`);
+    console.log('where a step\'s latency goes (on the revision that showed it):');
+    line('editor: drag step → build starts', split.editor);
+    line('editor: build and hand to the channel', split.build);
+    line('channel: publish → arrives in the audience', split.hop);
+    line('audience: waits for its apply', split.queue);
+    line('audience: apply', split.apply);
+    line('audience: applied → render starts', split.toRender);
+    line('audience: render', split.render);
+    line('audience: rendered → next frame', split.toFrame);
+    console.log(`audience scene renders in the drag: ${dragRenders.length}, drawing ${dragRenders.reduce((n, r) => n + r[2], 0)} revisions; render p50 ${f(percentile(dragRenders.map((r) => r[1] - r[0]), 0.5))} ms`);
     console.log(`building one message (editor)   p50 ${f(percentile(builds, 0.5))}  p95 ${f(percentile(builds, 0.95))} ms  (${builds.length} builds)`);
     console.log(`recorder snapshot (editor)      p50 ${f(percentile(snapshots, 0.5))}  max ${f(Math.max(0, ...snapshots))} ms  (${snapshots.length} taken, at most one per 400 ms)`);
     console.log(`drag frame to frame, showing      p50 ${f(percentile(frames, 0.5))}  p95 ${f(percentile(frames, 0.95))} ms`);

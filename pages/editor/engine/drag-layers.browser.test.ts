@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { Canvas, Path, Rect, type FabricObject } from 'fabric';
 import { mountHarness, type Harness } from '../../test-support/engine-harness';
+import { differingPixels, drawsOf } from '../../test-support/pixels';
 import { createConnector, indexNodes } from '../diagrams/connectors';
 import { createNode, defaultNodeStyle } from '../diagrams/nodes';
 import { anchorPoint } from '../diagrams/routing';
@@ -20,28 +21,6 @@ const pixels = () => {
 function fullRenderPixels(): Uint8ClampedArray {
   Canvas.prototype.renderAll.call(h.engine.canvas);
   return pixels();
-}
-
-/**
- * Pixels that differ by more than compositing's rounding: a bitmap of
- * translucent objects laid over the scene may land one or two steps away
- * from drawing them onto it.
- */
-function differingPixels(a: Uint8ClampedArray, b: Uint8ClampedArray): number {
-  let count = 0;
-  for (let i = 0; i < a.length; i += 4) {
-    for (let c = 0; c < 4; c++) {
-      if (Math.abs(a[i + c] - b[i + c]) > 2) { count += 1; break; }
-    }
-  }
-  return count;
-}
-
-function drawsOf(object: FabricObject): () => number {
-  let count = 0;
-  const render = object.render.bind(object);
-  object.render = (ctx) => { count += 1; render(ctx); };
-  return () => count;
 }
 
 const rect = (left: number, top: number, fill: string, extra: Record<string, unknown> = {}) =>

@@ -39,7 +39,7 @@ describe('AudienceStage', () => {
     const { stage } = mount();
     expect(stage.stage.hidden).toBe(true);
     stage.receive(baseline());
-    await stage.receiver.settled();
+    await stage.settled();
     expect(stage.stage.hidden).toBe(false);
     const s = Math.min(innerWidth / 800, innerHeight / 600);
     expect([stage.stage.offsetWidth, stage.stage.offsetHeight]).toEqual([Math.round(800 * s), Math.round(600 * s)]);
@@ -53,10 +53,10 @@ describe('AudienceStage', () => {
     const applied = vi.fn();
     (stage as unknown as { options: { applied: () => void } }).options.applied = applied;
     stage.receive(baseline());
-    await stage.receiver.settled();
+    await stage.settled();
     const renders = vi.spyOn(stage.scene, 'renderAll');
     for (let r = 2; r <= 6; r++) stage.receive({ revision: r, reset: false, light: { a: { left: 100 + r * 40 } } });
-    await stage.receiver.settled();
+    await stage.settled();
     expect(renders).toHaveBeenCalledTimes(1);
     expect(applied).toHaveBeenCalledTimes(2);
     expect(sceneAlpha(stage, 400, 150)).toBe(255);
@@ -66,19 +66,19 @@ describe('AudienceStage', () => {
   it('moves an object by a light entry and replaces it by a whole record; a paper change alone keeps the objects', async () => {
     const { stage } = mount();
     stage.receive(baseline());
-    await stage.receiver.settled();
+    await stage.settled();
     const [a, b] = stage.scene.getObjects();
     stage.receive({ revision: 2, reset: false, light: { a: { left: 250 } } });
-    await stage.receiver.settled();
+    await stage.settled();
     expect(stage.scene.getObjects()[0]).toBe(a);
     expect(a.left).toBe(250);
     stage.receive({ revision: 3, reset: false, objects: { b: rect('b', 400, '#00ff00') } });
-    await stage.receiver.settled();
+    await stage.settled();
     expect(stage.scene.getObjects()[0]).toBe(a);
     expect(stage.scene.getObjects()[1]).not.toBe(b);
     expect(stage.scene.getObjects()[1].fill).toBe('#00ff00');
     stage.receive({ revision: 4, reset: false, view: { ...VIEW, background: 'blueprint', appearance: 'dark' } });
-    await stage.receiver.settled();
+    await stage.settled();
     expect(stage.paper.dataset.bg).toBe('blueprint');
     expect(document.documentElement.dataset.appearance).toBe('dark');
     expect(stage.scene.getObjects()[0]).toBe(a);
@@ -87,21 +87,21 @@ describe('AudienceStage', () => {
   it('removes and disposes what the order no longer holds, and restacks by the order', async () => {
     const { stage } = mount();
     stage.receive(baseline());
-    await stage.receiver.settled();
+    await stage.settled();
     stage.receive({ revision: 2, reset: false, order: ['b', 'a'] });
-    await stage.receiver.settled();
+    await stage.settled();
     expect(stage.scene.getObjects().map((o) => (o as unknown as { driftpadId: string }).driftpadId)).toEqual(['b', 'a']);
     stage.receive({ revision: 3, reset: false, order: ['a'] });
-    await stage.receiver.settled();
+    await stage.settled();
     expect(stage.scene.getObjects()).toHaveLength(1);
   });
 
   it('asks for a resync when a record cannot be revived, and keeps showing what it had', async () => {
     const { stage, resync } = mount();
     stage.receive(baseline());
-    await stage.receiver.settled();
+    await stage.settled();
     stage.receive({ revision: 2, reset: false, objects: { c: { type: 'NoSuchShape', driftpadId: 'c' } }, order: ['a', 'b', 'c'] });
-    await stage.receiver.settled();
+    await stage.settled();
     expect(resync).toHaveBeenCalledTimes(1);
     expect(stage.stage.hidden).toBe(false);
     expect(stage.scene.getObjects()).toHaveLength(2);
@@ -110,7 +110,7 @@ describe('AudienceStage', () => {
   it('re-fits on a window resize without any message', async () => {
     const { stage } = mount();
     stage.receive(baseline());
-    await stage.receiver.settled();
+    await stage.settled();
     const spy = vi.spyOn(window, 'innerWidth', 'get').mockReturnValue(400);
     window.dispatchEvent(new Event('resize'));
     expect(stage.stage.offsetWidth).toBe(400);
@@ -120,7 +120,7 @@ describe('AudienceStage', () => {
   it('an eraser stroke in progress cuts through the objects, so the paper shows', async () => {
     const { stage } = mount();
     stage.receive(baseline());
-    await stage.receiver.settled();
+    await stage.settled();
     expect(sceneAlpha(stage, 150, 150)).toBe(255);
     const eraser: LiveStroke = { id: 1, kind: 'eraser', color: '#000000', width: 20, points: [{ x: 110, y: 150 }, { x: 190, y: 150 }] };
     stage.receive({ revision: 2, reset: false, stroke: eraser });

@@ -2,6 +2,7 @@ import { StaticCanvas } from 'fabric';
 import { applyScreenPaper } from '../../editor/engine/paper-screen';
 import { applyRenderDefaults } from '../../editor/engine/render-defaults';
 import { LiveStrokeMirror } from './live-stroke-mirror';
+import { SceneFrames } from './scene-frames';
 import { drawPointerState } from './pointer-drawing';
 import { SceneLayer } from './scene-layer';
 import { SceneReceiver, type SceneReceiverTarget } from './scene-receiver';
@@ -39,8 +40,12 @@ export class AudienceStage implements SceneReceiverTarget {
   private view: SceneView | null = null;
   private stroke: LiveStroke | null = null;
   private pointer: PointerState | null = null;
+  private readonly frames: SceneFrames;
   private overlayFrame = 0;
   private sized = false;
+  /** A scene change was applied that no render has drawn yet. */
+  private undrawn = false;
+  private whenDrawn: (() => void)[] = [];
 
   constructor(root: HTMLElement, private readonly options: StageOptions) {
     applyRenderDefaults();
@@ -53,6 +58,7 @@ export class AudienceStage implements SceneReceiverTarget {
     this.ink = new StaticCanvas(root.querySelector<HTMLCanvasElement>('#audience-ink')!, options_);
     for (const canvas of [this.scene, this.ink]) canvas.getElement().classList.add('audience-layer');
     this.layer = new SceneLayer(this.scene);
+    this.frames = new SceneFrames(this.scene, () => this.drawn());
     this.scene.on('after:render', () => {
       if (this.stroke?.kind === 'eraser') this.mirror.draw(this.scene, this.stroke);
     });
@@ -86,14 +92,29 @@ export class AudienceStage implements SceneReceiverTarget {
     if (eraser) this.scene.requestRenderAll();
   }
 
+  /** Applies a scene change; the next animation frame draws it with any applied after it. */
   async applyScene(m: SceneUpdate, current: () => boolean): Promise<void> {
-    await this.layer.apply(m, current);
-    if (!current()) return;
-    // A later change already queued draws this one with it: one full redraw per batch, not per delta.
-    if (m.revision < this.receiver.latestSceneRevision) return;
-    this.scene.renderAll();
-    this.stage.hidden = false;
-    this.options.applied?.();
+    const change = await this.layer.apply(m, current);
+    if (!change || !current()) return;
+    this.undrawn = true;
+    if (change.moved) this.frames.changed(change.moved);
+    else this.frames.rebuilt();
+  }
+
+  /** Resolves once everything received so far is applied and the scene drawn. */
+  async settled(): Promise<void> {
+    await this.receiver.settled();
+    const pending = (this.scene as unknown as { nextRenderHandle: number }).nextRenderHandle;
+    if (this.undrawn || pending) await new Promise<void>((resolve) => this.whenDrawn.push(resolve));
+  }
+
+  private drawn(): void {
+    if (this.undrawn) {
+      this.undrawn = false;
+      this.stage.hidden = false;
+      this.options.applied?.();
+    }
+    for (const resolve of this.whenDrawn.splice(0)) resolve();
   }
 
   requestResync(): void {

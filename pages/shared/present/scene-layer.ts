@@ -22,6 +22,15 @@ function disposeAll(objects: Iterable<FabricObject | undefined>): void {
   }
 }
 
+/**
+ * What an applied message changed: only properties of objects already shown
+ * (`moved`, from light entries), or more (`null`: objects made or removed,
+ * the order or the extras).
+ */
+export interface AppliedChange {
+  moved: FabricObject[] | null;
+}
+
 const idOf = (object: FabricObject) => (object as FabricObject & { driftpadId?: string }).driftpadId;
 
 /**
@@ -39,7 +48,8 @@ export class SceneLayer {
 
   get size(): number { return this.byId.size; }
 
-  async apply(m: SceneUpdate, current: () => boolean): Promise<void> {
+  /** Applies the scene part of `m`; null when it gave up because `current()` turned false. */
+  async apply(m: SceneUpdate, current: () => boolean): Promise<AppliedChange | null> {
     if (m.order) this.order = [...m.order];
     const light = m.light ?? {};
     const records = m.objects ?? {};
@@ -50,7 +60,7 @@ export class SceneLayer {
       extras = await util.enlivenObjectEnlivables<Extras>({ backgroundImage, overlayImage, clipPath, background, overlay } as never);
       if (!current()) {
         disposeAll([extras.backgroundImage, extras.overlayImage, extras.clipPath]);
-        return;
+        return null;
       }
     }
     const create = [...changed].filter((id) => !this.byId.has(id) || !(id in light));
@@ -64,7 +74,7 @@ export class SceneLayer {
       if (!current() || created.length < wanted.length) {
         disposeAll(created);
         if (created.length < wanted.length) throw new Error(INCOMPLETE_SCENE);
-        return;
+        return null;
       }
     }
     const canvas = this.canvas;
@@ -75,12 +85,15 @@ export class SceneLayer {
       disposeAll([object]);
       this.byId.delete(id);
     }
+    const moved: FabricObject[] = [];
+    const creating = new Set(create);
     for (const [id, props] of Object.entries(light)) {
       const object = this.byId.get(id);
-      if (!object || create.includes(id)) continue;
+      if (!object || creating.has(id)) continue;
       object.set(props);
       object.setCoords();
       object.dirty = true;
+      moved.push(object);
     }
     created.forEach((object, i) => {
       const id = create[i];
@@ -93,7 +106,8 @@ export class SceneLayer {
       this.byId.set(id, object);
       canvas.add(object);
     });
-    this.arrange();
+    // Light entries leave the stacking as it was.
+    if (m.order || created.length > 0) this.arrange();
     if (extras) {
       disposeAll([canvas.backgroundImage, canvas.overlayImage, canvas.clipPath] as (FabricObject | undefined)[]);
       canvas.backgroundImage = extras.backgroundImage;
@@ -102,6 +116,7 @@ export class SceneLayer {
       canvas.backgroundColor = (extras.background as string | undefined) ?? '';
       canvas.overlayColor = (extras.overlay as string | undefined) ?? '';
     }
+    return { moved: m.order || extras || created.length > 0 ? null : moved };
   }
 
   /** Puts the layer's objects into the stored order; objects without an id stay on top. */

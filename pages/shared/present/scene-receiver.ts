@@ -96,8 +96,6 @@ export class SceneReceiver {
   get stroke(): LiveStroke | null { return this.liveStroke; }
   get isStalled(): boolean { return this.stalled; }
   get isAwaitingResync(): boolean { return this.awaiting; }
-  /** Revision of the newest scene change queued; an apply of an older one has a later one waiting behind it. */
-  get latestSceneRevision(): number { return this.lastSceneRevision; }
 
   receive(raw: unknown): void {
     const problem = malformation(raw);
