@@ -12,6 +12,6 @@ export async function run(kinds: StrokeKind[], points: number, objects: number):
   if (!engine) throw new Error('the editor engine is not on the page');
   const figures = await runInk(kinds, points, objects, engine);
   // The driver stalls on large answers: two decimals are plenty.
-  const brushes = figures.brushes.map((b) => ({ ...b, moveMs: round(b.moveMs), frameMs: round(b.frameMs), workMs: round(b.workMs) }));
+  const brushes = figures.brushes.map((b) => ({ ...b, moveMs: round(b.moveMs), frameMs: round(b.frameMs), workMs: round(b.workMs), afterFrameMs: round(b.afterFrameMs) }));
   return { ...figures, brushes };
 }

@@ -7,6 +7,10 @@ import { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
 import { installTools } from '../../pages/editor/tools/index';
 import type { StrokeKind } from '../../pages/editor/brushes/index';
 import { grainSequence } from '../../pages/editor/engine/texture-tiles';
+import { MainThreadSpans } from './main-thread-spans';
+
+/** How long after pen up the frames are watched: past the autosave's pause and its work. */
+const AFTER_MS = 1500;
 
 export interface BrushFigures {
   kind: StrokeKind;
@@ -21,8 +25,14 @@ export interface BrushFigures {
   workMs: number[];
   /** Pointer up to the stroke's object on the canvas. */
   finishMs: number;
-  /** Pointer up to the end of the next full render of the scene. */
+  /** Pointer up to the end of the render that shows the object. */
   finishRenderMs: number;
+  /** Main-thread time per step from pen up until the object is on screen. */
+  finishSteps: Record<string, number>;
+  /** Display frames in the watch after pen up (no pointer moving). */
+  afterFrameMs: number[];
+  /** Main-thread time per step from the object on screen to the end of the watch. */
+  afterSteps: Record<string, number>;
   objectType: string;
 }
 
@@ -124,16 +134,29 @@ async function drawStroke(engine: CanvasEngine, kind: StrokeKind, points: number
   }
   const added = new Promise<number>((resolve) => engine.canvas.once('object:added', () => resolve(performance.now())));
   const rendered = added.then(() => new Promise<number>((resolve) => engine.canvas.once('after:render', () => resolve(performance.now()))));
+  const spans = new MainThreadSpans(engine);
   const t0 = performance.now();
   fire(engine, 'pointerup', at(points - 1));
   const finishMs = (await added) - t0;
-  const finishRenderMs = (await rendered) - t0;
+  const shown = await rendered;
+  const finishRenderMs = shown - t0;
+  const finishSteps = { 'tool (to the object added)': finishMs, ...spans.between(t0, shown) };
+  const afterFrameMs: number[] = [];
+  for (let last = shown; last - shown < AFTER_MS;) {
+    const now = await nextFrame();
+    afterFrameMs.push(now - last);
+    last = now;
+  }
+  const afterSteps = spans.between(shown, performance.now());
+  spans.dispose();
   const objects = engine.canvas.getObjects();
   if (objects.length !== before + 1) throw new Error(`${kind}: the stroke left ${objects.length - before} objects`);
   const object = objects[objects.length - 1];
   engine.canvas.remove(object);
   engine.canvas.renderAll();
-  return { kind, points, downMs, moveMs, frameMs, workMs, finishMs, finishRenderMs, objectType: object.type };
+  return {
+    kind, points, downMs, moveMs, frameMs, workMs, finishMs, finishRenderMs, finishSteps, afterFrameMs, afterSteps, objectType: object.type,
+  };
 }
 
 export async function run(

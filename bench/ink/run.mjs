@@ -43,13 +43,20 @@ function print({ where, sceneRenderMs, snapshotMs, brushes }) {
   console.log(`one full render of the scene: ${sceneRenderMs.toFixed(1)} ms; one undo snapshot: ${snapshotMs.toFixed(1)} ms`);
   console.log('frame = display frame to display frame; work = main-thread time in the frame up to after the preview');
   console.log('finish = pen up to the object added; +render = pen up to the object drawn (targets: frame p95 < 16.7, +render < 50)');
-  console.log('brush         down move p50 move p95 frame p50 frame p95 work p50 work p95    finish  +render');
+  console.log('brush         down move p50 move p95 frame p50 frame p95 frame max work p50 work p95    finish  +render');
   for (const r of brushes) {
     console.log(
       r.kind.padEnd(10) + f(r.downMs) + f(pct(r.moveMs, 0.5)) + f(pct(r.moveMs, 0.95)) + ' ' +
-        f(pct(r.frameMs, 0.5)) + f(pct(r.frameMs, 0.95)) + f(pct(r.workMs, 0.5)) + f(pct(r.workMs, 0.95)) +
+        f(pct(r.frameMs, 0.5)) + f(pct(r.frameMs, 0.95)) + f(Math.max(...r.frameMs)) + f(pct(r.workMs, 0.5)) + f(pct(r.workMs, 0.95)) +
         '  ' + f(r.finishMs) + f(r.finishRenderMs),
     );
+  }
+  console.log('pen up to on screen, main-thread time per step; then the 1.5 s after (no input): longest frame and the steps that ran');
+  const steps = (s) => Object.entries(s).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(', ') || 'nothing wrapped';
+  for (const r of brushes) {
+    console.log(`  ${r.kind.padEnd(10)} up to shown: ${steps(r.finishSteps)}`);
+    console.log(`  ${''.padEnd(10)} after: longest frame ${Math.max(...r.afterFrameMs).toFixed(1)} ms, frame p95 ` +
+      `${pct(r.afterFrameMs, 0.95).toFixed(1)}; ${steps(r.afterSteps)}`);
   }
 }
 

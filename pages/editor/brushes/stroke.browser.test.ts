@@ -22,10 +22,9 @@ async function draw(style: BrushStyle, inputs: StrokeInput[], options = {}, prev
 
 /** Pixels of an image object's source, to compare renderings. */
 async function pixelsOf(image: FabricImage): Promise<Uint8ClampedArray> {
-  const el = image.getElement() as HTMLImageElement;
+  const el = image.getElement();
   const canvas = document.createElement('canvas');
-  canvas.width = el.naturalWidth;
-  canvas.height = el.naturalHeight;
+  ({ width: canvas.width, height: canvas.height } = image.getOriginalSize());
   const ctx = canvas.getContext('2d')!;
   ctx.drawImage(el, 0, 0);
   return ctx.getImageData(0, 0, canvas.width, canvas.height).data;

@@ -49,13 +49,26 @@ const NATURAL_FALLBACK_LINE = {
   watercolor: { alpha: 0.22, widthFactor: 1.8 },
 } as const;
 
-/** Encodes a region of a surface as its own PNG data URL. */
-async function regionToPngDataUrl(source: Surface, rect: Rect): Promise<string> {
+/**
+ * A region of a surface as its own canvas, kept as the finished image's
+ * element: the stroke shows at once, without encoding a PNG and decoding it
+ * again. The canvas is never drawn on again, so its PNG (the record's `src`)
+ * is encoded once, in an idle moment or at the first write, and kept.
+ */
+function frozenRegion(source: Surface, rect: Rect): HTMLCanvasElement {
   const canvas = document.createElement('canvas');
   canvas.width = rect.width;
   canvas.height = rect.height;
   canvas.getContext('2d')!.drawImage(source, rect.x, rect.y, rect.width, rect.height, 0, 0, rect.width, rect.height);
-  return canvas.toDataURL('image/png');
+  const encode = canvas.toDataURL.bind(canvas);
+  let png: string | null = null;
+  canvas.toDataURL = (type?: string, quality?: number) => {
+    if (type !== undefined && type !== 'image/png') return encode(type, quality);
+    png ??= encode('image/png');
+    return png;
+  };
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(() => canvas.toDataURL(), { timeout: 2000 });
+  return canvas;
 }
 
 const zoomOf = (t: ViewTransform): number => Math.hypot(t[0], t[1]);
@@ -410,8 +423,7 @@ export class BrushStroke {
     kind: 'marker' | NaturalMediaKind,
     toScenePoint: (surfacePoint: Point) => Point,
   ): Promise<FabricObject> {
-    const src = await regionToPngDataUrl(source, rect);
-    const image = await FabricImage.fromURL(src);
+    const image = new FabricImage(frozenRegion(source, rect));
     const origin = toScenePoint({ x: rect.x, y: rect.y });
     image.set({
       originX: 'left',

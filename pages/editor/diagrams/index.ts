@@ -21,6 +21,9 @@ import { bindPorts, drawPorts } from './ports';
 
 const prepared = new WeakSet<FabricObject>();
 
+/** Objects whose arrival can change routes or labels: anything else added on top leaves them as they are. */
+const isDiagramObject = (object: FabricObject) => isNode(object) || isConnector(object) || isConnectorLabel(object);
+
 /** Nodes read from a file get their handles and locks once. */
 function prepareNodes(engine: CanvasEngine): void {
   for (const object of engine.canvas.getObjects()) {
@@ -38,11 +41,15 @@ export function installDiagrams(engine: CanvasEngine, options: { blocked?: () =>
     connectorTool('line'), connectorTool('arrow'), mindMapTool(),
   ]) engine.registerTool(tool);
   Object.assign(engine.hooks, {
-    reanchorConnectors(e: CanvasEngine) {
+    reanchorConnectors(e: CanvasEngine, appended?: readonly FabricObject[]) {
+      if (appended && !appended.some(isDiagramObject)) return;
       prepareNodes(e);
       replaceLabels(e.canvas, reanchorAll(e));
     },
-    rebuildConnectorLabels: (e: CanvasEngine) => rebuildLabels(e.canvas),
+    rebuildConnectorLabels(e: CanvasEngine, appended?: readonly FabricObject[]) {
+      if (appended && !appended.some(isDiagramObject)) return;
+      rebuildLabels(e.canvas);
+    },
     expandForCopy,
     expandForDelete,
     afterDelete,

@@ -43,10 +43,17 @@ function children(node: object): unknown[] {
  * Gives a fresh identity to every object whose identity is missing, malformed
  * or already taken earlier in stacking order (depth first, children and clip
  * shapes included). Works on live objects and on plain records alike.
- * Returns how many identities changed.
+ * `below`: objects stacked under `roots` whose identities are already normal;
+ * they are walked only when a root brings an identity of its own that could
+ * clash with theirs. Returns how many identities changed.
  */
-export function normalizeIdentities(roots: Iterable<unknown>): number {
+export function normalizeIdentities(roots: Iterable<unknown>, below?: Iterable<unknown>): number {
   const seen = new Set<string>();
+  if (below) {
+    const list = [...roots];
+    roots = list;
+    if (list.some(carriesIdentity)) collectIdentities(below, seen);
+  }
   let changed = 0;
   const visit = (node: unknown): void => {
     if (!node || typeof node !== 'object') return;
@@ -61,4 +68,23 @@ export function normalizeIdentities(roots: Iterable<unknown>): number {
   };
   for (const root of roots) visit(root);
   return changed;
+}
+
+function carriesIdentity(node: unknown): boolean {
+  if (!node || typeof node !== 'object') return false;
+  const carrier = node as IdentityCarrier;
+  if (carrier.driftpadId !== undefined) return true;
+  if (children(node).some(carriesIdentity)) return true;
+  return !!carrier.clipPath && typeof carrier.clipPath === 'object' && carriesIdentity(carrier.clipPath);
+}
+
+function collectIdentities(roots: Iterable<unknown>, into: Set<string>): void {
+  for (const node of roots) {
+    if (!node || typeof node !== 'object') continue;
+    const id = (node as IdentityCarrier).driftpadId;
+    if (typeof id === 'string') into.add(id);
+    collectIdentities(children(node), into);
+    const clip = (node as IdentityCarrier).clipPath;
+    if (clip && typeof clip === 'object') collectIdentities([clip], into);
+  }
 }

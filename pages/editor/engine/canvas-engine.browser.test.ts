@@ -290,6 +290,23 @@ describe('history', () => {
     expect(engine.canvas.getObjects()).toHaveLength(1);
   });
 
+  it('a stroke appended on top is linked and announced alone; an identity it brings that is taken below is renewed', () => {
+    addEdit(rect(1));
+    addEdit(rect(2));
+    engine.sceneChanges.take();
+    const taken = driftpadFields(engine.canvas.getObjects()[0]).driftpadId;
+    const fresh = new Path('M 0 0 L 10 10', { stroke: '#000' });
+    const copied = new Path('M 5 5 L 20 20', { stroke: '#000', driftpadId: taken } as never);
+    const changed = changes;
+    engine.append([fresh, copied]);
+    expect(new Set(ids()).size).toBe(4);
+    expect(ids().slice(0, 2)).toContain(taken);
+    expect(changes).toBe(changed + 1);
+    const announced = engine.sceneChanges.take();
+    expect(announced).toEqual({ all: false, objects: [fresh, copied] });
+    expect(engine.sceneChanges.take()).toEqual({ all: false, objects: [] });
+  });
+
   it('counts scene revisions and marks the document changed on undo and redo', async () => {
     addEdit(rect(1));
     const revision = engine.sceneRevision;

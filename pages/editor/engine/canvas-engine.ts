@@ -40,7 +40,7 @@ import { AppendRender } from './append-render';
 import { DragLayers } from './drag-layers';
 import { skipTargetSearchWhileTransforming } from './transform-target';
 import { UndoHistory } from './history';
-import { CanvasStateReader, planRestore, sameCanvasState, type CanvasState, type CapturedState } from './canvas-state';
+import { CanvasStateReader, planRestore, sameCanvasState, stateRecordText, type CanvasState, type CapturedState } from './canvas-state';
 import { SceneChanges } from './scene-changes';
 import { Clipboard, reidentifyRecords } from './clipboard';
 import { reorder, withLabelsAfterOwners, type StackMove } from './stacking';
@@ -79,10 +79,14 @@ export const DEFAULT_STYLE: DrawingStyle = {
 
 /** Extension points for the diagram code (connectors, labels, mind maps). */
 export interface EngineHooks {
-  /** Re-anchor bound connector ends and re-route them (commit and load). */
-  reanchorConnectors?(engine: CanvasEngine): void;
-  /** Rebuild connector label texts from their connectors (commit and load). */
-  rebuildConnectorLabels?(engine: CanvasEngine): void;
+  /**
+   * Re-anchor bound connector ends and re-route them (commit and load).
+   * `appended`: the edit only added these objects on top; everything below
+   * is as the previous pass left it.
+   */
+  reanchorConnectors?(engine: CanvasEngine, appended?: readonly FabricObject[]): void;
+  /** Rebuild connector label texts from their connectors (commit and load); `appended` as above. */
+  rebuildConnectorLabels?(engine: CanvasEngine, appended?: readonly FabricObject[]): void;
   /** Objects to copy for a selection (mind-map subtrees), in stacking order, scene coordinates. */
   expandForCopy?(objects: FabricObject[], engine: CanvasEngine): FabricObject[];
   /** Objects to delete for a selection (descendant topics and their branches). */
@@ -497,6 +501,18 @@ export class CanvasEngine {
   }
 
   /**
+   * `documentSnapshot()` with `extra` members after its own, as JSON text.
+   * Built from the undo records, so an object unchanged since its record
+   * was last written is not written again: after a stroke this costs a
+   * reading of each object, not a serialisation of the drawing.
+   */
+  documentText(extra: Record<string, unknown> = {}): string {
+    const { version, json: _json, ...rest } = buildDocument({ version: '', objects: [] }, this.view, this.backgroundName);
+    const record = stateRecordText(this.states.capture().state);
+    return `{"version":${JSON.stringify(version)},"json":${record},${JSON.stringify({ ...rest, ...extra }).slice(1)}`;
+  }
+
+  /**
    * Loads a document, or fails without touching canvas or history. A partial
    * read is refused with "Incomplete drawing".
    */
@@ -646,11 +662,23 @@ export class CanvasEngine {
     schedule();
   }
 
-  /** Identities, connector anchoring and labels, then identities again for new labels. */
-  private relink(): void {
-    normalizeIdentities(this.canvas.getObjects());
-    this.hooks.reanchorConnectors?.(this);
-    this.hooks.rebuildConnectorLabels?.(this);
+  /**
+   * Identities, connector anchoring and labels, then identities again for
+   * new labels. After an append only the appended objects are looked at:
+   * the rest was linked by the commit before.
+   */
+  private relink(appended: readonly FabricObject[] | null = null): void {
+    const objects = this.canvas.getObjects();
+    if (appended) {
+      normalizeIdentities(appended, objects.slice(0, objects.length - appended.length));
+      this.hooks.reanchorConnectors?.(this, appended);
+      this.hooks.rebuildConnectorLabels?.(this, appended);
+      if (this.canvas.getObjects().length === objects.length) return;
+    } else {
+      normalizeIdentities(objects);
+      this.hooks.reanchorConnectors?.(this);
+      this.hooks.rebuildConnectorLabels?.(this);
+    }
     normalizeIdentities(this.canvas.getObjects());
   }
 
@@ -678,7 +706,7 @@ export class CanvasEngine {
       this.deferredUndo = objects;
       requestAnimationFrame(() => setTimeout(() => this.writeDeferredUndo(), 0));
     }
-    this.commit();
+    this.commitEdit(objects);
   }
 
   private writeDeferredUndo(): void {
@@ -691,9 +719,15 @@ export class CanvasEngine {
 
   /** Ends every edit: revision, identities, connectors, render, save notice. */
   commit(): void {
+    this.commitEdit(null);
+  }
+
+  /** `appended`: the edit only added these on top, so only they are linked and announced. */
+  private commitEdit(appended: readonly FabricObject[] | null): void {
     this.revision += 1;
-    this.relink();
-    this.sceneChanges.all();
+    this.relink(appended);
+    if (appended && this.canvas.getObjects().at(-1) === appended.at(-1)) this.sceneChanges.settle(appended);
+    else this.sceneChanges.all();
     // An edit that only added objects on top draws just those.
     if (!this.appendRender.requestAppend()) this.canvas.requestRenderAll();
     this.scheduleSave();

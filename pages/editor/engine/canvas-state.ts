@@ -36,6 +36,18 @@ export function sameCanvasState(a: CanvasState, b: CanvasState): boolean {
   return true;
 }
 
+/**
+ * The whole canvas record of a state as JSON text, equal to stringifying
+ * `serializeCanvasRecord`'s answer: the objects' texts are joined as they
+ * are, so only the small record around them is written.
+ */
+export function stateRecordText(state: CanvasState): string {
+  const { version, ...extras } = JSON.parse(state.extras) as Record<string, unknown>;
+  const around = JSON.stringify(extras);
+  const objects = state.objects.map((entry) => entry.json).join(',');
+  return `{"version":${JSON.stringify(version)},"objects":[${objects}]${around === '{}' ? '' : `,${around.slice(1, -1)}`}}`;
+}
+
 /** The whole canvas record of a state, as `serializeCanvasRecord` would give it. */
 export function stateRecord(state: CanvasState): Record<string, unknown> {
   const { version, ...extras } = JSON.parse(state.extras) as Record<string, unknown>;

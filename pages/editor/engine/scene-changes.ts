@@ -50,6 +50,15 @@ export class SceneChanges {
     this.provisional.clear();
   }
 
+  /** `objects`, added by an edit now complete, take their final shape: read once more, then only when changed. */
+  settle(objects: readonly FabricObject[]): void {
+    this.count += 1;
+    for (const object of objects) {
+      this.provisional.delete(object);
+      if (!this.everything) this.touched.add(object);
+    }
+  }
+
   touch(target: FabricObject): void {
     this.count += 1;
     if (this.everything) return;

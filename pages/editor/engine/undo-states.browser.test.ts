@@ -217,6 +217,10 @@ async function randomRun(seed: number, steps: number): Promise<{ undos: number; 
     else expect([`${name}`, engine.undoDepth], `seed ${seed} step ${step}`).toEqual([name, undoDepth]);
     if (engine.redoDepth === 0) redoTexts = [];
     expect([name, engine.undoDepth, engine.redoDepth]).toEqual([name, undoTexts.length, redoTexts.length]);
+    // The saved text is put together from the same records: it must be what writing the drawing gives.
+    const stamp = (text: string) => text.replace(/"updatedAt":\d+/, '"updatedAt":0');
+    expect(stamp(engine.documentText({ documentId: 'd' })), `seed ${seed} step ${step}: ${name}`)
+      .toBe(stamp(JSON.stringify({ ...engine.documentSnapshot(), documentId: 'd' })));
     undoTexts = undoTexts.slice(-100);
   }
   return { undos, redos, kept: engine.canvas.getObjects().length };

@@ -38,9 +38,9 @@ export function installLocalHistory(shell: EditorShell, documents: DocumentLifec
   };
   const preview = () => drawingThumbnail(shell.engine) ?? '';
 
-  documents.afterSave = ({ doc, text, documentId }) => {
+  documents.afterSave = ({ text, documentId }) => {
     if (!store.available) return;
-    void store.recordAutomatic({ doc, text, documentId, preview: preview() }).catch(tell);
+    void store.recordAutomatic({ doc: JSON.parse(text) as DrawingDocument, text, documentId, preview: preview() }).catch(tell);
   };
 
   shell.documentDialogOpen = () => dialog.isOpen;

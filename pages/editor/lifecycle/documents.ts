@@ -18,7 +18,7 @@ import { UnsavedDialog, type UnsavedChoice } from './unsaved-dialog';
  * provides it; boot connects the two.
  */
 export interface DocumentShell {
-  readonly engine: Pick<CanvasEngine, 'onChange' | 'documentSnapshot'>;
+  readonly engine: Pick<CanvasEngine, 'onChange' | 'documentText'>;
   readonly tabs: TabSet;
   readonly queue: { run<T>(work: () => Promise<T> | T): Promise<T> };
   readonly layout: { readonly dialogLayer: HTMLElement; readonly paper: HTMLElement };
@@ -68,8 +68,8 @@ export class DocumentLifecycle {
   recordRecent: (path: string) => void = () => {};
   /** After an explicit save: the folder tree may show a new file. */
   afterExplicitSave: () => void = () => {};
-  /** After every successful write: the saved document and its text (the local version history records it). */
-  afterSave: (saved: { doc: DrawingDocument; text: string; documentId: string }) => void = () => {};
+  /** After every successful write: the saved document's text (the local version history records it). */
+  afterSave: (saved: { text: string; documentId: string }) => void = () => {};
   /** Before the unsaved-changes dialog opens (the command search closes). */
   beforeDialog: () => void = () => {};
 
@@ -104,8 +104,7 @@ export class DocumentLifecycle {
 
     const revision = tab.revision;
     const identity = copy ? newDocumentId() : tab.documentId;
-    const snapshot = shell.engine.documentSnapshot();
-    const text = JSON.stringify({ ...snapshot, documentId: identity });
+    const text = shell.engine.documentText({ documentId: identity });
     if (tab.revision !== tab.savedRevision) {
       try {
         await hostCall('recovery', { text: encodeDraft({ name: tab.name, text }) });
@@ -137,13 +136,13 @@ export class DocumentLifecycle {
     }
     if (saved === null) return false;
 
-    await this.adoptSave(tab, saved, revision, { doc: snapshot, text, documentId: identity });
+    await this.adoptSave(tab, saved, revision, { text, documentId: identity });
     if (!auto) this.afterExplicitSave();
     return true;
   }
 
   /** The tab is now the written file: its path, stamp, name, identity and saved revision; the draft goes once nothing newer is unsaved. */
-  private async adoptSave(tab: EditorTab, saved: SavedDrawing, revision: number, written: { doc: DrawingDocument; text: string; documentId: string }): Promise<void> {
+  private async adoptSave(tab: EditorTab, saved: SavedDrawing, revision: number, written: { text: string; documentId: string }): Promise<void> {
     tab.documentId = written.documentId;
     this.savedIdentities.add(written.documentId);
     tab.path = saved.path;
@@ -173,10 +172,9 @@ export class DocumentLifecycle {
     if (!tab) throw new Error('no drawing is open');
     const revision = tab.revision;
     const identity = path === tab.path && tab.documentId ? tab.documentId : newDocumentId();
-    const snapshot = shell.engine.documentSnapshot();
-    const text = JSON.stringify({ ...snapshot, documentId: identity });
+    const text = shell.engine.documentText({ documentId: identity });
     const saved = await hostCall('save_file_to_path', { path, text });
-    await this.adoptSave(tab, saved, revision, { doc: snapshot, text, documentId: identity });
+    await this.adoptSave(tab, saved, revision, { text, documentId: identity });
     shell.renderTabs();
     this.afterExplicitSave();
     return saved.path;

@@ -1,0 +1,57 @@
+// Where the main thread goes around a finished stroke: the engine's and the
+// page's steps are wrapped on the running engine instance (the bench bundle
+// has its own copies of the modules, so only instance members reach the
+// editor's code), and every display frame is stamped, so a long frame after
+// pen up can be laid against the steps that ran in it.
+import type { CanvasEngine } from '../../pages/editor/engine/canvas-engine';
+
+export interface Span { step: string; start: number; end: number }
+
+export class MainThreadSpans {
+  readonly spans: Span[] = [];
+  private readonly undo: (() => void)[] = [];
+
+  constructor(engine: CanvasEngine) {
+    const internals = engine as unknown as { states: object; history: object };
+    this.wrap(engine, 'commit', 'commit');
+    this.wrap(engine.hooks, 'reanchorConnectors', 'commit: connectors');
+    this.wrap(engine.hooks, 'rebuildConnectorLabels', 'commit: labels');
+    this.wrap(engine.canvas, 'renderAll', 'render');
+    this.wrap(internals.states, 'capture', 'undo state');
+    this.wrap(engine, 'documentSnapshot', 'autosave: document');
+  }
+
+  /** Milliseconds each step spent between `from` and `to`, nested steps counted in their own line too. */
+  between(from: number, to: number): Record<string, number> {
+    const sums: Record<string, number> = {};
+    for (const { step, start, end } of this.spans) {
+      if (end < from || start > to) continue;
+      sums[step] = (sums[step] ?? 0) + (Math.min(end, to) - Math.max(start, from));
+    }
+    return sums;
+  }
+
+  dispose(): void {
+    for (const put of this.undo.splice(0)) put();
+  }
+
+  private wrap(owner: object, key: string, step: string): void {
+    const target = owner as Record<string, unknown>;
+    const own = Object.prototype.hasOwnProperty.call(target, key);
+    const original = target[key];
+    if (typeof original !== 'function') return;
+    const spans = this.spans;
+    target[key] = function (this: unknown, ...args: unknown[]) {
+      const start = performance.now();
+      try {
+        return (original as (...a: unknown[]) => unknown).apply(this, args);
+      } finally {
+        spans.push({ step, start, end: performance.now() });
+      }
+    };
+    this.undo.push(() => {
+      if (own) target[key] = original;
+      else delete target[key];
+    });
+  }
+}
