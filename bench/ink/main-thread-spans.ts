@@ -18,7 +18,8 @@ export class MainThreadSpans {
     this.wrap(engine.hooks, 'rebuildConnectorLabels', 'commit: labels');
     this.wrap(engine.canvas, 'renderAll', 'render');
     this.wrap(internals.states, 'capture', 'undo state');
-    this.wrap(engine, 'documentSnapshot', 'autosave: document');
+    this.wrap(engine, 'documentSnapshot', 'document written');
+    this.wrap(engine, 'documentText', 'document text (autosave)');
   }
 
   /** Milliseconds each step spent between `from` and `to`, nested steps counted in their own line too. */

@@ -41,6 +41,7 @@ const seeded = grainSequence;
 
 let sceneRenderMs = 0;
 let snapshotMs = 0;
+let textMs = { written: 0, joined: 0 };
 
 /**
  * The bench's scene as a drawing: half stroked rectangles, half short
@@ -84,6 +85,12 @@ async function setup(width: number, height: number, objects: number, editor?: Ca
   const t1 = performance.now();
   engine.snapshot();
   snapshotMs = performance.now() - t1;
+  // The autosave's text: the whole drawing written out, and joined from the undo records.
+  const t2 = performance.now();
+  JSON.stringify(engine.documentSnapshot());
+  const t3 = performance.now();
+  engine.documentText();
+  textMs = { written: t3 - t2, joined: performance.now() - t3 };
   return engine;
 }
 
@@ -161,11 +168,11 @@ async function drawStroke(engine: CanvasEngine, kind: StrokeKind, points: number
 
 export async function run(
   kinds: StrokeKind[], points: number, objects: number, editor?: CanvasEngine,
-): Promise<{ sceneRenderMs: number; snapshotMs: number; brushes: BrushFigures[] }> {
+): Promise<{ sceneRenderMs: number; snapshotMs: number; textMs: { written: number; joined: number }; brushes: BrushFigures[] }> {
   const size = editor ? { width: editor.canvas.width, height: editor.canvas.height } : { width: 1280, height: 720 };
   const engine = await setup(size.width, size.height, objects, editor);
   await nextFrame();
   const brushes: BrushFigures[] = [];
   for (const kind of kinds) brushes.push(await drawStroke(engine, kind, points));
-  return { sceneRenderMs, snapshotMs, brushes };
+  return { sceneRenderMs, snapshotMs, textMs, brushes };
 }

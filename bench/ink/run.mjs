@@ -29,18 +29,22 @@ async function inChromium() {
 }
 
 async function inApplication() {
+  const { appdataWith, blankStartSettings } = await import('../../tests/e2e/lib/app.mjs');
+  // In a drawing tab with autosave on, as users draw: the recovery draft's writing is part of the figures.
+  const appdata = appdataWith(blankStartSettings({ autoSave: true }));
   return withApplication(join(here, 'app-page.ts'), 'InkBench', async ({ where, call }) => {
     const floor = await call('floor', 120);
     const result = await call('run', kinds, points, objects);
     if (!result?.brushes) throw new Error(`the page answered ${JSON.stringify(result).slice(0, 500)}`);
     return { where, floor, ...result };
-  });
+  }, { appdata });
 }
 
-function print({ where, sceneRenderMs, snapshotMs, brushes }) {
+function print({ where, sceneRenderMs, snapshotMs, textMs, brushes }) {
   const f = (v) => v.toFixed(2).padStart(9);
   console.log(`ink bench: ${points}-point pen stroke per brush, one move per frame, ${objects} objects; ${where}`);
   console.log(`one full render of the scene: ${sceneRenderMs.toFixed(1)} ms; one undo snapshot: ${snapshotMs.toFixed(1)} ms`);
+  console.log(`the drawing's text for a save right after: written out ${textMs.written.toFixed(1)} ms, joined from the undo records ${textMs.joined.toFixed(1)} ms`);
   console.log('frame = display frame to display frame; work = main-thread time in the frame up to after the preview');
   console.log('finish = pen up to the object added; +render = pen up to the object drawn (targets: frame p95 < 16.7, +render < 50)');
   console.log('brush         down move p50 move p95 frame p50 frame p95 frame max work p50 work p95    finish  +render');

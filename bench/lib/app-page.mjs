@@ -34,12 +34,13 @@ async function callInPage(app, globalName, name, args) {
  * `call(name, ...args)` runs `globalName[name](...args)` in the page,
  * `cpu()` reads the application's on-CPU milliseconds so far (cpu-time.mjs),
  * `pid` is the root of the application's process tree,
- * `where` describes the surface. Returns what `work` returns.
+ * `where` describes the surface. `start`: App.start's options (appdata, …).
+ * Returns what `work` returns.
  */
-export async function withApplication(entry, globalName, work) {
+export async function withApplication(entry, globalName, work, start = {}) {
   const { App } = await import('../../tests/e2e/lib/app.mjs');
   const bundle = await bundleBenchModule(entry, globalName);
-  const app = await App.start({ env: { QUILLMARK_RENDERING: rendering } });
+  const app = await App.start({ ...start, env: { QUILLMARK_RENDERING: rendering, ...start.env } });
   try {
     await app.setScriptTimeout(15 * 60_000);
     const size = await app.execute('const c = window.__quillmarkEngine.canvas; return [c.width, c.height, devicePixelRatio]');

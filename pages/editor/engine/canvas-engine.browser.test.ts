@@ -307,6 +307,35 @@ describe('history', () => {
     expect(engine.sceneChanges.take()).toEqual({ all: false, objects: [] });
   });
 
+  it('strokes appended in a row before their undo states are written undo one by one', async () => {
+    addEdit(rect(1));
+    const texts = [JSON.stringify(engine.serializeCanvas())];
+    for (let i = 0; i < 3; i++) {
+      engine.append([new Path(`M ${i} 0 L 10 ${10 + i}`, { stroke: '#000' })]);
+      texts.push(JSON.stringify(engine.serializeCanvas()));
+    }
+    expect(engine.undoDepth).toBe(4);
+    for (let i = 2; i >= 0; i--) {
+      await engine.undo();
+      expect(JSON.stringify(engine.serializeCanvas())).toBe(texts[i]);
+    }
+    await engine.redo();
+    expect(JSON.stringify(engine.serializeCanvas())).toBe(texts[1]);
+  });
+
+  it('a save in the middle of an edit writes what the objects hold now, even changed around their setter', async () => {
+    const text = new Textbox('before', { left: 10, top: 10, width: 200 });
+    addEdit(text);
+    engine.documentText();
+    engine.snapshot();
+    text.text = 'typed';
+    expect(JSON.parse(engine.documentText()).json.objects[0].text).toBe('typed');
+    engine.commit();
+    text.text = 'typed again';
+    engine.commit();
+    expect(JSON.parse(engine.documentText()).json.objects[0].text).toBe('typed again');
+  });
+
   it('counts scene revisions and marks the document changed on undo and redo', async () => {
     addEdit(rect(1));
     const revision = engine.sceneRevision;

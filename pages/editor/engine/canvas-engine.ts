@@ -157,6 +157,10 @@ export class CanvasEngine {
   private appearanceMode: Appearance;
   private restoringDepth = 0;
   private revision = 0;
+  /** Changes whenever objects may have changed around their setter (see CanvasStateReader). */
+  private recordsEpoch = 0;
+  /** Between an edit's snapshot and its commit, when objects change in ways no setter sees. */
+  private editOpen = false;
   private readonly history = new UndoHistory<CanvasState>(sameCanvasState);
   private readonly states: CanvasStateReader;
   private warming: (() => void) | null = null;
@@ -170,8 +174,8 @@ export class CanvasEngine {
   private readonly appendRender: AppendRender;
   private readonly dragLayers: DragLayers;
   private settleTimer: ReturnType<typeof setTimeout> | undefined;
-  /** Objects added by `append` whose undo state (the drawing without them) is not written yet. */
-  private deferredUndo: FabricObject[] | null = null;
+  /** The objects of each `append` whose undo state (the drawing before it) is not written yet, oldest first. */
+  private pendingAppends: FabricObject[][] = [];
   private reading: AbortController | null = null;
 
   /** Page-wide: survives document loads and tab switches. */
@@ -192,7 +196,7 @@ export class CanvasEngine {
       renderOnAddRemove: false, selection: false, backgroundColor: '',
     });
     this.sceneChanges = new SceneChanges(this.canvas);
-    this.states = new CanvasStateReader(this.canvas);
+    this.states = new CanvasStateReader(this.canvas, () => (this.editOpen ? NaN : this.recordsEpoch));
     this.appendRender = new AppendRender(this.canvas);
     // Frames of a drag draw the still objects from bitmaps; all others go through the append path.
     this.dragLayers = new DragLayers(this.canvas, {
@@ -215,7 +219,7 @@ export class CanvasEngine {
     this.resizeObserver?.disconnect();
     clearTimeout(this.settleTimer);
     this.warming?.();
-    this.deferredUndo = null;
+    this.pendingAppends = [];
     this.dragLayers.dispose();
     void this.canvas.dispose();
   }
@@ -235,8 +239,8 @@ export class CanvasEngine {
 
   get restoring(): boolean { return this.restoringDepth > 0; }
   get sceneRevision(): number { return this.revision; }
-  get undoDepth(): number { return this.history.undoDepth + (this.deferredUndo ? 1 : 0); }
-  get redoDepth(): number { return this.deferredUndo ? 0 : this.history.redoDepth; }
+  get undoDepth(): number { return this.history.undoDepth + this.pendingAppends.length; }
+  get redoDepth(): number { return this.pendingAppends.length > 0 ? 0 : this.history.redoDepth; }
 
   private async whileRestoring<T>(work: () => Promise<T> | T): Promise<T> {
     this.restoringDepth += 1;
@@ -380,6 +384,7 @@ export class CanvasEngine {
 
   rederiveColors(objects: Iterable<FabricObject> = this.canvas.getObjects()): void {
     rederiveSmartColors(objects, this.colorContext);
+    this.recordsEpoch += 1;
     this.sceneChanges.all();
     this.followSmartStyle();
     this.canvas.requestRenderAll();
@@ -596,6 +601,7 @@ export class CanvasEngine {
     canvas.overlayImage = scene.overlayImage;
     canvas.clipPath = scene.clipPath;
     if (scene.objects.length > 0) canvas.add(...scene.objects);
+    this.recordsEpoch += 1;
     this.sceneChanges.all();
     this.backgroundName = scene.paper;
     canvas.setViewportTransform(scene.transform);
@@ -634,12 +640,15 @@ export class CanvasEngine {
     }
     for (const object of objects) if (!had.has(object)) internals._onObjectAdded(object);
     internals._onStackOrderChanged();
+    this.recordsEpoch += 1;
     this.sceneChanges.all();
   }
 
   /**
-   * Writes the records of a freshly read drawing in idle moments, so that the
-   * first edit's undo state does not write them all at once.
+   * Brings the records up to date in idle moments (all of them after a read,
+   * the changed ones after an edit), then writes the undo states of appends,
+   * so that neither the next edit's undo state nor the autosave reads the
+   * whole drawing at once.
    */
   private warmRecords(): void {
     this.warming?.();
@@ -652,7 +661,10 @@ export class CanvasEngine {
     };
     const step = (budget: number) => {
       if (this.restoring || this.states.warm(budget)) schedule();
-      else this.warming = null;
+      else {
+        this.warming = null;
+        this.writeDeferredUndo();
+      }
     };
     this.warming = () => {
       if (idle) cancelIdleCallback(handle as number);
@@ -690,31 +702,44 @@ export class CanvasEngine {
     this.writeDeferredUndo();
     if (this.restoring) return;
     this.history.push(this.states.capture().state);
+    this.editOpen = true;
   }
 
   /**
    * Adds objects on top of the drawing as one edit, drawn onto the scene as
-   * it is. The state before them is written once they are on screen, or as
-   * soon as anything reads or changes the history, so that the frame that
-   * shows them does no more than draw them.
+   * it is. The state before them is written in idle moments once the records
+   * are up to date, or as soon as anything reads or changes the history, so
+   * that neither the frame that shows them nor the next stroke's pen up
+   * reads the whole drawing.
    */
   append(objects: FabricObject[]): void {
     this.hooks.endNudgeBurst?.();
-    this.writeDeferredUndo();
     this.canvas.add(...objects);
     if (!this.restoring) {
-      this.deferredUndo = objects;
-      requestAnimationFrame(() => setTimeout(() => this.writeDeferredUndo(), 0));
+      this.pendingAppends.push(objects);
+      this.warmRecords();
     }
     this.commitEdit(objects);
   }
 
   private writeDeferredUndo(): void {
-    const appended = this.deferredUndo;
-    if (!appended) return;
-    this.deferredUndo = null;
-    // The drawing before the append is the drawing now without those objects.
-    this.history.push(this.states.capture(new Set(appended)).state);
+    const batches = this.pendingAppends;
+    if (batches.length === 0) return;
+    this.pendingAppends = [];
+    const appended = batches.flat();
+    const all = this.canvas.getObjects();
+    const below = all.length - appended.length;
+    const onTop = below >= 0 && appended.every((object, i) => all[below + i] === object);
+    // The drawing before the first append is the drawing now without all of them;
+    // before each later one, that plus the appends in between.
+    let state = this.states.capture(new Set(appended)).state;
+    this.history.push(state);
+    for (let k = 1; k < batches.length; k++) {
+      state = onTop
+        ? { objects: [...state.objects, ...this.states.entriesOf(batches[k - 1].filter((o) => !o.excludeFromExport))], extras: state.extras }
+        : this.states.capture(new Set(batches.slice(k).flat())).state;
+      this.history.push(state);
+    }
   }
 
   /** Ends every edit: revision, identities, connectors, render, save notice. */
@@ -725,6 +750,8 @@ export class CanvasEngine {
   /** `appended`: the edit only added these on top, so only they are linked and announced. */
   private commitEdit(appended: readonly FabricObject[] | null): void {
     this.revision += 1;
+    this.recordsEpoch += 1;
+    this.editOpen = false;
     this.relink(appended);
     if (appended && this.canvas.getObjects().at(-1) === appended.at(-1)) this.sceneChanges.settle(appended);
     else this.sceneChanges.all();

@@ -1,7 +1,8 @@
 import { ActiveSelection, type Canvas, type FabricObject } from 'fabric';
-import { normalizeIdentities } from '../document/identity';
+import { isIdentity, normalizeIdentities } from '../document/identity';
 import { driftpadFields, registerDocumentFormat } from '../document/properties';
 import { fingerprintEpoch, learnKeys, matchesFingerprint, readFingerprint } from './record-fingerprint';
+import { sceneChangeClock, stampPropertyChanges } from './change-stamps';
 
 /** One object's record as JSON text; every state that holds the object unchanged shares it. */
 export interface ObjectEntry {
@@ -58,6 +59,9 @@ interface Cached {
   entry: ObjectEntry;
   reading: unknown[];
   epoch: number;
+  /** The scene's change clock and the reader's epoch when the entry was last found true. */
+  clock: number;
+  revision: number;
 }
 
 type Writer = { _toObject(object: FabricObject, method: 'toObject'): Record<string, unknown> };
@@ -67,12 +71,20 @@ type Internals = { _objects: FabricObject[] };
  * Reads the canvas into states, writing only the records of objects that
  * changed since they were last written: each object's entry is kept with a
  * reading of its properties and reused while the reading stays the same.
+ * An entry found true is not read again while no property of any object on
+ * the canvas has been set and `epoch` answers the same number (the engine
+ * changes it whenever objects may have changed around the setter, and
+ * answers NaN, which matches nothing, while an edit is open), so reading
+ * the canvas twice in a row costs one reading of each object, and `warm`
+ * can do that reading in idle moments beforehand. Without `epoch` every
+ * capture reads every object.
  */
 export class CanvasStateReader {
   private readonly cache = new WeakMap<FabricObject, Cached>();
 
-  constructor(private readonly canvas: Canvas) {
+  constructor(private readonly canvas: Canvas, private readonly epoch: () => number = () => NaN) {
     registerDocumentFormat();
+    stampPropertyChanges();
   }
 
   /** The canvas as a state; `leaveOut` objects are read as if they were not there. */
@@ -89,17 +101,32 @@ export class CanvasStateReader {
     return { state: { objects: entries, extras: this.extras() }, objects };
   }
 
-  /** Writes records not yet written for about `budgetMs`; answers whether any are left. */
+  /**
+   * Brings entries up to date for about `budgetMs` (records not yet written,
+   * entries not found true since the last change); answers whether any are
+   * left. Objects whose identity is not normal yet wait for a capture.
+   */
   warm(budgetMs: number): boolean {
     const until = performance.now() + budgetMs;
-    const all = this.canvas.getObjects();
-    normalizeIdentities(all);
-    for (const object of all) {
-      if (object.excludeFromExport || this.cache.has(object) || inSelection(object)) continue;
+    for (const object of this.canvas.getObjects()) {
+      if (object.excludeFromExport || inSelection(object) || this.fresh(object)) continue;
+      const id = driftpadFields(object).driftpadId;
+      if (!isIdentity(id)) continue;
       if (performance.now() >= until) return true;
       this.entryOf(object);
     }
     return false;
+  }
+
+  /** The entries of `objects` (identities normal, none left out of exports), in their order. */
+  entriesOf(objects: readonly FabricObject[]): ObjectEntry[] {
+    return objects.map((object) => this.entryOf(object));
+  }
+
+  private fresh(object: FabricObject): boolean {
+    const cached = this.cache.get(object);
+    return !!cached && cached.clock === sceneChangeClock() && cached.revision === this.epoch()
+      && cached.epoch === fingerprintEpoch() && cached.entry.id === driftpadFields(object).driftpadId;
   }
 
   /** The entry of an object whose identity is already normal. */
@@ -108,8 +135,16 @@ export class CanvasStateReader {
     const cached = this.cache.get(object);
     // Members of a multiple selection are written in scene space, which their own properties do not show.
     const selected = inSelection(object);
-    if (cached && !selected && cached.entry.id === id && cached.epoch === fingerprintEpoch()
-      && matchesFingerprint(object, cached.reading)) return cached.entry;
+    if (cached && !selected && cached.entry.id === id && cached.epoch === fingerprintEpoch()) {
+      const clock = sceneChangeClock();
+      const epoch = this.epoch();
+      if (cached.clock === clock && cached.revision === epoch) return cached.entry;
+      if (matchesFingerprint(object, cached.reading)) {
+        cached.clock = clock;
+        cached.revision = epoch;
+        return cached.entry;
+      }
+    }
     const record = (this.canvas as unknown as Writer)._toObject(object, 'toObject');
     const json = JSON.stringify(record);
     // Written again but the same: the states keep sharing one entry.
@@ -119,7 +154,9 @@ export class CanvasStateReader {
       return entry;
     }
     learnKeys(object, record);
-    this.cache.set(object, { entry, reading: readFingerprint(object), epoch: fingerprintEpoch() });
+    this.cache.set(object, {
+      entry, reading: readFingerprint(object), epoch: fingerprintEpoch(), clock: sceneChangeClock(), revision: this.epoch(),
+    });
     return entry;
   }
 

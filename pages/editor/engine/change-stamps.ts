@@ -10,6 +10,7 @@ const CHANGED_AT = Symbol('changedAt');
 type Stamped = FabricObject & { [CHANGED_AT]?: number; parent?: Stamped; group?: Stamped };
 
 let clock = 0;
+let sceneClock = 0;
 let stamping = false;
 
 /** Every property set on an object from now on stamps it and the groups around it. */
@@ -22,7 +23,12 @@ export function stampPropertyChanges(): void {
     // Joining a canvas and the library's own cache bookkeeping do not change the picture.
     if (key !== 'canvas' && !(key === 'dirty' && !value)) {
       clock += 1;
-      for (let object: Stamped | undefined = this; object; object = object.parent ?? object.group) object[CHANGED_AT] = clock;
+      let onCanvas = false;
+      for (let object: Stamped | undefined = this; object; object = object.parent ?? object.group) {
+        object[CHANGED_AT] = clock;
+        onCanvas ||= !!object.canvas;
+      }
+      if (onCanvas) sceneClock += 1;
     }
     return result;
   } as typeof set;
@@ -31,6 +37,11 @@ export function stampPropertyChanges(): void {
 /** The stamp the next change will exceed. */
 export function changeClock(): number {
   return clock;
+}
+
+/** Rises with every property set on an object that is on a canvas (objects being made do not count). */
+export function sceneChangeClock(): number {
+  return sceneClock;
 }
 
 /** When the object last changed (0: never since stamping began). */
