@@ -13,11 +13,12 @@ export class MainThreadSpans {
 
   constructor(engine: CanvasEngine) {
     const internals = engine as unknown as { states: object; history: object };
-    this.wrap(engine, 'commit', 'commit');
+    this.wrap(engine, 'commitEdit', 'commit');
     this.wrap(engine.hooks, 'reanchorConnectors', 'commit: connectors');
     this.wrap(engine.hooks, 'rebuildConnectorLabels', 'commit: labels');
     this.wrap(engine.canvas, 'renderAll', 'render');
-    this.wrap(internals.states, 'capture', 'undo state');
+    this.wrap(internals.states, 'capture', 'reading the objects (undo, save)');
+    this.wrap(internals.states, 'warm', 'records brought up to date (idle)');
     this.wrap(engine, 'documentSnapshot', 'document written');
     this.wrap(engine, 'documentText', 'document text (autosave)');
   }
