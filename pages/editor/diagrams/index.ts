@@ -42,13 +42,15 @@ export function installDiagrams(engine: CanvasEngine, options: { blocked?: () =>
   ]) engine.registerTool(tool);
   Object.assign(engine.hooks, {
     reanchorConnectors(e: CanvasEngine, appended?: readonly FabricObject[]) {
-      if (appended && !appended.some(isDiagramObject)) return;
+      if (appended && !appended.some(isDiagramObject)) return false;
       prepareNodes(e);
       replaceLabels(e.canvas, reanchorAll(e));
+      return true;
     },
     rebuildConnectorLabels(e: CanvasEngine, appended?: readonly FabricObject[]) {
-      if (appended && !appended.some(isDiagramObject)) return;
+      if (appended && !appended.some(isDiagramObject)) return false;
       rebuildLabels(e.canvas);
+      return true;
     },
     expandForCopy,
     expandForDelete,

@@ -82,11 +82,12 @@ export interface EngineHooks {
   /**
    * Re-anchor bound connector ends and re-route them (commit and load).
    * `appended`: the edit only added these objects on top; everything below
-   * is as the previous pass left it.
+   * is as the previous pass left it; answering false says the pass
+   * changed nothing, so the objects below need no new reading.
    */
-  reanchorConnectors?(engine: CanvasEngine, appended?: readonly FabricObject[]): void;
-  /** Rebuild connector label texts from their connectors (commit and load); `appended` as above. */
-  rebuildConnectorLabels?(engine: CanvasEngine, appended?: readonly FabricObject[]): void;
+  reanchorConnectors?(engine: CanvasEngine, appended?: readonly FabricObject[]): boolean | void;
+  /** Rebuild connector label texts from their connectors (commit and load); `appended` and the answer as above. */
+  rebuildConnectorLabels?(engine: CanvasEngine, appended?: readonly FabricObject[]): boolean | void;
   /** Objects to copy for a selection (mind-map subtrees), in stacking order, scene coordinates. */
   expandForCopy?(objects: FabricObject[], engine: CanvasEngine): FabricObject[];
   /** Objects to delete for a selection (descendant topics and their branches). */
@@ -677,21 +678,24 @@ export class CanvasEngine {
   /**
    * Identities, connector anchoring and labels, then identities again for
    * new labels. After an append only the appended objects are looked at:
-   * the rest was linked by the commit before.
+   * the rest was linked by the commit before. Answers whether objects
+   * other than the appended ones may have changed.
    */
-  private relink(appended: readonly FabricObject[] | null = null): void {
+  private relink(appended: readonly FabricObject[] | null = null): boolean {
     const objects = this.canvas.getObjects();
     if (appended) {
       normalizeIdentities(appended, objects.slice(0, objects.length - appended.length));
-      this.hooks.reanchorConnectors?.(this, appended);
-      this.hooks.rebuildConnectorLabels?.(this, appended);
-      if (this.canvas.getObjects().length === objects.length) return;
+      const routed = this.hooks.reanchorConnectors?.(this, appended) !== false;
+      const labelled = this.hooks.rebuildConnectorLabels?.(this, appended) !== false;
+      const hooked = (routed && !!this.hooks.reanchorConnectors) || (labelled && !!this.hooks.rebuildConnectorLabels);
+      if (this.canvas.getObjects().length === objects.length) return hooked;
     } else {
       normalizeIdentities(objects);
       this.hooks.reanchorConnectors?.(this);
       this.hooks.rebuildConnectorLabels?.(this);
     }
     normalizeIdentities(this.canvas.getObjects());
+    return true;
   }
 
   // ---- history -------------------------------------------------------------
@@ -750,9 +754,10 @@ export class CanvasEngine {
   /** `appended`: the edit only added these on top, so only they are linked and announced. */
   private commitEdit(appended: readonly FabricObject[] | null): void {
     this.revision += 1;
-    this.recordsEpoch += 1;
+    // Objects changed around their setter in an open edit or by the linking need reading again;
+    // a plain append leaves the records of the objects below true.
+    if (this.relink(appended) || this.editOpen) this.recordsEpoch += 1;
     this.editOpen = false;
-    this.relink(appended);
     if (appended && this.canvas.getObjects().at(-1) === appended.at(-1)) this.sceneChanges.settle(appended);
     else this.sceneChanges.all();
     // An edit that only added objects on top draws just those.
