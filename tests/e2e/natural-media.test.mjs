@@ -58,8 +58,7 @@ const DRAW = `
     if (object.type !== 'image') return result;
     const element = object.getElement();
     const pixels = document.createElement('canvas');
-    pixels.width = element.naturalWidth;
-    pixels.height = element.naturalHeight;
+    ({ width: pixels.width, height: pixels.height } = object.getOriginalSize());
     const ctx = pixels.getContext('2d');
     ctx.drawImage(element, 0, 0);
     const data = ctx.getImageData(0, 0, pixels.width, pixels.height).data;
