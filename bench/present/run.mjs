@@ -211,6 +211,21 @@ async function main() {
     const audienceRender = await app.execute(`const scene = window.__quillmarkAudience.scene; const times = [];
       for (let i = 0; i < 5; i++) { const t = performance.now(); scene.renderAll(); times.push(performance.now() - t); }
       return times;`);
+    // The audience's bare paint: one pixel of its scene canvas changed, to the next frame.
+    const paintFloor = await app.execute(`return (async () => {
+      const ctx = window.__quillmarkAudience.scene.getContext();
+      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+      const times = [];
+      for (let i = 0; i < 30; i++) {
+        await frame();
+        ctx.fillStyle = i % 2 ? '#000' : '#fff';
+        const t = performance.now();
+        ctx.fillRect(0, 0, 1, 1);
+        await frame();
+        times.push(performance.now() - t);
+      }
+      return times;
+    })()`);
     await app.switchTo(main);
     const frames = steps.slice(1).map((t, i) => t - steps[i]);
 
@@ -277,6 +292,7 @@ async function main() {
     console.log(`drag frame to frame, showing      p50 ${f(percentile(frames, 0.5))}  p95 ${f(percentile(frames, 0.95))} ms`);
     console.log(`floor: the same drag, no show     p50 ${f(percentile(bareFrames, 0.5))}  p95 ${f(percentile(bareFrames, 0.95))} ms`);
     console.log(`floor: the audience redrawing its 2,000 objects once   p50 ${f(percentile(audienceRender, 0.5))} ms`);
+    console.log(`floor: the audience repainting after a one-pixel change, to the next frame   p50 ${f(percentile(paintFloor, 0.5))}  p95 ${f(percentile(paintFloor, 0.95))} ms`);
     console.log(`floor: same-size message, same channel, to the next frame   p50 ${f(percentile(floor, 0.5))}  p95 ${f(percentile(floor, 0.95))} ms  (${floor.length} messages)`);
   } finally {
     await app.stop();
