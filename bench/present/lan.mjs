@@ -90,7 +90,7 @@ const WATCH_VIEWER = () => {
   window.__benchShown = {};
   window.__benchHops = {};
   // A revision is on screen at the frame after the first render that follows its apply
-  // (the stage skips the render of a change that has a later one queued).
+  // (the stage draws at most once per animation frame, every change applied before it).
   let renders = 0;
   let unrendered = [];
   const showAtNextFrame = (revisions) => requestAnimationFrame(() => { for (const r of revisions) window.__benchShown[r] = stamp(); });
@@ -298,7 +298,8 @@ export async function runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, perce
     const viewerRender = await page.evaluate(() => {
       const { scene } = window.__quillmarkViewer.stage;
       const times = [];
-      for (let i = 0; i < 5; i++) { const t = performance.now(); scene.renderAll(); times.push(performance.now() - t); }
+      // Every object drawn, as a frame without the still bitmaps draws them.
+      for (let i = 0; i < 5; i++) { const t = performance.now(); scene.renderCanvas(scene.getContext(), scene.getObjects()); times.push(performance.now() - t); }
       return times;
     });
     const errorKinds = [...viewers.state.errorKinds].map(([k, n]) => `${k} ×${n}`).join(', ');
@@ -350,8 +351,8 @@ export async function runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, perce
     split('  of which the poll left after the publish', hop((p) => p.t, (p) => Math.max(p.t, h(p).left)));
     split('poll answered → parsed', hop((p) => h(p).answered, (p) => h(p).parsed));
     split('parsed → apply started', hop((p) => h(p).parsed, (p) => h(p).started));
-    split('apply (objects set, full redraw)', hop((p) => h(p).started, (p) => h(p).applied));
-    split('applied → next frame', hop((p) => h(p).applied, (p) => shown[p.revision]));
+    split('apply (objects set; drawn at the next frame)', hop((p) => h(p).started, (p) => h(p).applied));
+    split('applied → drawn, next frame', hop((p) => h(p).applied, (p) => shown[p.revision]));
     console.log(`  on CPU by process/thread over the drag, ms (and waiting for a CPU while ready; bench's own node ${((selfCpu.user + selfCpu.system) / 1000).toFixed(0)} ms):`);
     console.log('    ' + threadText(threadCpuSince(threadsBefore, threadsAfter), 14));
     console.log(`    the same drag with no show: ${threadText(bareThreads, 6)}`);
