@@ -1,7 +1,7 @@
 // Shared by the page benchmarks' --app mode: bundles a benchmark page module and
 // runs it inside the running application's editor page through WebDriver (needs
 // a display: xvfb-run -a dbus-run-session node bench/<name>/run.mjs …).
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { bundleBenchModule } from './chromium-page.mjs';
 import { cpuNow } from './cpu-time.mjs';
 
@@ -29,7 +29,8 @@ async function callInPage(app, globalName, name, args) {
 }
 
 /**
- * Starts the application painted as it would be here, loads `entry` (an IIFE
+ * Starts the application painted as it would be here, on a new blank drawing
+ * (default settings otherwise: no rulers, light paper), loads `entry` (an IIFE
  * defining `globalName`) into its editor page and hands `work` a session:
  * `call(name, ...args)` runs `globalName[name](...args)` in the page,
  * `cpu()` reads the application's on-CPU milliseconds so far (cpu-time.mjs),
@@ -38,9 +39,13 @@ async function callInPage(app, globalName, name, args) {
  * Returns what `work` returns.
  */
 export async function withApplication(entry, globalName, work, start = {}) {
-  const { App } = await import('../../tests/e2e/lib/app.mjs');
+  const { App, appdataWith, blankStartSettings } = await import('../../tests/e2e/lib/app.mjs');
   const bundle = await bundleBenchModule(entry, globalName);
-  const app = await App.start({ ...start, env: { QUILLMARK_RENDERING: rendering, ...start.env } });
+  // A drawing open in the editor, as the user works: launched on the start
+  // screen, the benchmark's drawing would sit under the start screen, which
+  // is then repainted over every frame and the editor's own chrome is hidden.
+  const ownAppdata = start.appdata ? null : appdataWith(blankStartSettings());
+  const app = await App.start({ ...start, appdata: start.appdata ?? ownAppdata, env: { QUILLMARK_RENDERING: rendering, ...start.env } });
   try {
     await app.setScriptTimeout(15 * 60_000);
     const size = await app.execute('const c = window.__quillmarkEngine.canvas; return [c.width, c.height, devicePixelRatio]');
@@ -55,6 +60,7 @@ export async function withApplication(entry, globalName, work, start = {}) {
   } finally {
     await app.stop();
     bundle.cleanup();
+    if (ownAppdata) rmSync(ownAppdata, { recursive: true, force: true });
   }
 }
 
