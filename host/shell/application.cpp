@@ -162,8 +162,10 @@ private:
 int run_application(int argc, char** argv)
 {
     static bool const software = software_rendering();
-    if (software)
+    if (software) {
         draw_without_gl();
+        keep_freed_memory_for_frames();
+    }
     bool automation = automation_requested();
     // Automated runs are independent of each other unless a test checks the guard itself.
     bool unique = !automation || flag_set("QUILLMARK_SINGLE_INSTANCE");

@@ -373,7 +373,9 @@ export class EditorShell {
   }
 
   renderZoom(): void {
-    this.layout.zoomReadout.textContent = `${Math.round(this.engine.view.zoom * 100)}%`;
+    // Every pan frame announces the view: an unchanged read-out must not relayout and repaint.
+    const text = `${Math.round(this.engine.view.zoom * 100)}%`;
+    if (this.layout.zoomReadout.textContent !== text) this.layout.zoomReadout.textContent = text;
   }
 
   // ---- dock ---------------------------------------------------------------------
