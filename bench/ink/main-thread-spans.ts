@@ -9,6 +9,8 @@ export interface Span { step: string; start: number; end: number }
 
 export class MainThreadSpans {
   readonly spans: Span[] = [];
+  /** Properties set on objects on the canvas (what sends records to be read again), by key. */
+  readonly sets = new Map<string, number>();
   private readonly undo: (() => void)[] = [];
 
   constructor(engine: CanvasEngine) {
@@ -21,6 +23,22 @@ export class MainThreadSpans {
     this.wrap(internals.states, 'warm', 'records brought up to date (idle)');
     this.wrap(engine, 'documentSnapshot', 'document written');
     this.wrap(engine, 'documentText', 'document text (autosave)');
+    this.countSets(engine);
+  }
+
+  /** Wraps the object library's setter of the page's own copy (found through a live object). */
+  private countSets(engine: CanvasEngine): void {
+    let proto: Record<string, unknown> | null = Object.getPrototypeOf(engine.canvas.getObjects()[0] ?? {});
+    while (proto && !Object.prototype.hasOwnProperty.call(proto, '_set')) proto = Object.getPrototypeOf(proto);
+    if (!proto) return;
+    const owner = proto;
+    const original = owner._set as (this: { canvas?: unknown; group?: { canvas?: unknown } }, key: string, value: unknown) => unknown;
+    const sets = this.sets;
+    owner._set = function (this: { canvas?: unknown; group?: { canvas?: unknown } }, key: string, value: unknown) {
+      if ((this.canvas || this.group?.canvas) && key !== 'canvas' && !(key === 'dirty' && !value)) sets.set(key, (sets.get(key) ?? 0) + 1);
+      return original.call(this, key, value);
+    };
+    this.undo.push(() => { owner._set = original; });
   }
 
   /** Milliseconds each step spent between `from` and `to`, nested steps counted in their own line too. */

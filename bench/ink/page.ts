@@ -33,6 +33,8 @@ export interface BrushFigures {
   afterFrameMs: number[];
   /** Main-thread time per step from the object on screen to the end of the watch. */
   afterSteps: Record<string, number>;
+  /** Properties set on objects on the canvas from pen up to the end of the watch, by key. */
+  setsOnCanvas: Record<string, number>;
   objectType: string;
 }
 
@@ -155,6 +157,7 @@ async function drawStroke(engine: CanvasEngine, kind: StrokeKind, points: number
     last = now;
   }
   const afterSteps = spans.between(shown, performance.now());
+  const setsOnCanvas = Object.fromEntries(spans.sets);
   spans.dispose();
   const objects = engine.canvas.getObjects();
   if (objects.length !== before + 1) throw new Error(`${kind}: the stroke left ${objects.length - before} objects`);
@@ -162,7 +165,7 @@ async function drawStroke(engine: CanvasEngine, kind: StrokeKind, points: number
   engine.canvas.remove(object);
   engine.canvas.renderAll();
   return {
-    kind, points, downMs, moveMs, frameMs, workMs, finishMs, finishRenderMs, finishSteps, afterFrameMs, afterSteps, objectType: object.type,
+    kind, points, downMs, moveMs, frameMs, workMs, finishMs, finishRenderMs, finishSteps, afterFrameMs, afterSteps, setsOnCanvas, objectType: object.type,
   };
 }
 

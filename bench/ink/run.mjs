@@ -61,6 +61,8 @@ function print({ where, sceneRenderMs, snapshotMs, textMs, brushes }) {
     console.log(`  ${r.kind.padEnd(10)} up to shown: ${steps(r.finishSteps)}`);
     console.log(`  ${''.padEnd(10)} after: longest frame ${Math.max(...r.afterFrameMs).toFixed(1)} ms, frame p95 ` +
       `${pct(r.afterFrameMs, 0.95).toFixed(1)}; ${steps(r.afterSteps)}`);
+    const sets = Object.entries(r.setsOnCanvas ?? {}).map(([k, n]) => `${k}×${n}`).join(', ');
+    console.log(`  ${''.padEnd(10)} properties set on canvas objects after pen up: ${sets || 'none'}`);
   }
 }
 
