@@ -132,7 +132,13 @@ export function bindMagnets(engine: CanvasEngine, signal: AbortSignal): void {
   canvas.on('selection:updated', lockSelection);
   canvas.on('selection:cleared', () => rescaleMagnets(engine));
   canvas.on('object:modified', () => rescaleMagnets(engine));
-  window.addEventListener('driftpad:view', () => rescaleMagnets(engine), { signal });
+  // Only a zoom can change the magnets' scale; a pan frame skips the pass over every object.
+  let zoomSeen = engine.view.zoom;
+  window.addEventListener('driftpad:view', () => {
+    if (engine.view.zoom === zoomSeen) return;
+    zoomSeen = engine.view.zoom;
+    rescaleMagnets(engine);
+  }, { signal });
   const previous = engine.hooks.afterRestore;
   engine.hooks.afterRestore = (e) => {
     previous?.(e);
