@@ -249,6 +249,10 @@ TEST_F(LanServerTest, StopShowAnswersWaitingViewersAndClosesThePort)
     auto answer = waiting.get();
     EXPECT_EQ(answer.status, 403u);
     EXPECT_LT(answer.elapsed, 1500ms);
+    // The listener closes on its own strand, so the port may take a moment after the answer.
+    auto const deadline = std::chrono::steady_clock::now() + 2s;
+    while (testing::accepts_connections(port) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(testing::accepts_connections(port));
     // The kept-alive connection gets a refusal (or is already gone).
     auto late = idle.send(scene("alice", "?since=1"));
