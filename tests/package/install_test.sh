@@ -254,7 +254,13 @@ done
 [ "$(quillmark_pids)" = "$instance" ] || fail "a second Quillmark process kept running: $(quillmark_pids)"
 kill -TERM "$instance"
 wait "$instance" || fail "Quillmark exited with status $? on SIGTERM"
-umount "$root/root"
+# The web processes notice their host is gone a moment later; on a busy machine they
+# may still hold the home folder when the host has exited.
+for _ in $(seq 50); do
+  umount "$root/root" 2>/dev/null && break
+  sleep 0.2
+done
+mountpoint -q "$root/root" && fail "the home folder stayed busy after Quillmark exited: $(umount "$root/root" 2>&1)"
 
 step "apt purge"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o Dpkg::Options::=--force-unsafe-io quillmark > "$work/purge.log"
