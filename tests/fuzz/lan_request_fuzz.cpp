@@ -24,11 +24,13 @@ struct Parsed {
     BodyState body_state;
 };
 
-std::optional<Parsed> parse(std::string_view bytes)
+constexpr std::uint32_t header_limit = 16 * 1024;
+
+std::optional<Parsed> parse(std::string_view bytes, std::uint32_t head_limit = header_limit)
 {
     http::request_parser<http::string_body> parser;
     parser.eager(true);
-    parser.header_limit(16 * 1024);
+    parser.header_limit(head_limit);
     parser.body_limit(LanRoutes::comment_body_limit);
     boost::system::error_code error;
     std::size_t used = 0;
@@ -111,8 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     if (json)
         FUZZ_CHECK(!Json::parse(*first.body, nullptr, false).is_discarded());
 
+    // Writing a head out normalises it (a space after each colon, a Content-Length), so a
+    // head just under the server's limit may come back a little over it.
     auto text = serialised(parsed->request);
-    auto again = parse(text);
+    auto again = parse(text, 2 * header_limit);
     FUZZ_CHECK(again && again->body_state == BodyState::Complete);
     FUZZ_CHECK(again->request.method_string() == parsed->request.method_string());
     FUZZ_CHECK(again->request.target() == parsed->request.target());
