@@ -4,18 +4,23 @@
 # grows in the sanitizer build folder, seeded from tests/fuzz/corpus, so long runs
 # build on each other; findings land in build-sanitize/fuzz/findings/<target>/.
 # Exits non-zero when any target found a crash, leak, hang or broken invariant.
+# --jobs N runs N fuzzing processes per target over the same corpus (each picks up
+# the others' new units as it goes); executions are their sum.
 #
-#   bash bench/fuzz/run.sh --seconds 600 [target …]
+#   bash bench/fuzz/run.sh --seconds 600 [--jobs N] [target …]
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds=60
+jobs=1
 targets=()
 while (($#)); do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --seconds=*) seconds=${1#*=}; shift ;;
-    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --jobs=*) jobs=${1#*=}; shift ;;
+    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -68,14 +73,25 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   cp -n tests/fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null
   before=$(find "$findings" -type f | wc -l)
-  "$binary" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -dict="$(dictionary_for "$target")" -artifact_prefix="$findings/" -print_final_stats=1 \
-    >"$log" 2>&1
-  status=$?
-  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  features=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  rm -f "$log" "$log".*
+  pids=()
+  for ((job = 1; job <= jobs; job++)); do
+    job_log=$log
+    ((jobs > 1)) && job_log=$log.$job
+    "$binary" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -dict="$(dictionary_for "$target")" -artifact_prefix="$findings/" -print_final_stats=1 \
+      >"$job_log" 2>&1 &
+    pids+=($!)
+  done
+  status=0
+  for pid in "${pids[@]}"; do
+    wait "$pid" || status=$?
+  done
+  ((jobs > 1)) && cat "$log".* >"$log"
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | awk '{ n += $1 } END { if (NR) print n }')
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | awk '{ n += $1 } END { if (NR) print n }')
+  coverage=$(grep -o 'cov: [0-9]*' "$log" | cut -d' ' -f2 | sort -n | tail -1)
+  features=$(grep -o 'ft: [0-9]*' "$log" | cut -d' ' -f2 | sort -n | tail -1)
   # A unit libFuzzer reports as slow may only have been starved by a loaded machine:
   # run alone, it is a finding only if it is still slow or fails.
   for slow in "$findings"/slow-unit-*; do

@@ -54,6 +54,8 @@ export const INCOMPLETE_DRAWING = 'Incomplete drawing';
 /** Writing a read drawing's records for undo, where idle callbacks are missing: slices and pauses. */
 const WARM_SLICE_MS = 4;
 const WARM_PAUSE_MS = 30;
+/** How long after the last pointer move or view change the idle record pass keeps still. */
+const WARM_QUIET_MS = 200;
 
 export interface DrawingStyle {
   color: string;
@@ -175,6 +177,8 @@ export class CanvasEngine {
   private readonly appendRender: AppendRender;
   private readonly dragLayers: DragLayers;
   private settleTimer: ReturnType<typeof setTimeout> | undefined;
+  /** When the pointer last moved on the canvas or the view last changed. */
+  private lastInputAt = -Infinity;
   /** The objects of each `append` whose undo state (the drawing before it) is not written yet, oldest first. */
   private pendingAppends: FabricObject[][] = [];
   private reading: AbortController | null = null;
@@ -263,6 +267,7 @@ export class CanvasEngine {
 
   /** Sets the view; a completed change also marks the document changed. */
   setView(view: View, completed = true): void {
+    this.lastInputAt = performance.now();
     const large = this.canvas.getObjects().length >= PREVIEW_MIN_OBJECTS;
     // With a redraw still pending (just loaded or edited) the screen is stale:
     // drawing once at the new view beats drawing the old one for a bitmap.
@@ -464,6 +469,7 @@ export class CanvasEngine {
 
   private bindToolEvents(): void {
     const forward = (step: 'pointerDown' | 'pointerMove' | 'pointerUp') => (opt: { e: ToolPointer['event']; scenePoint: ToolPointer['scene']; viewportPoint: ToolPointer['canvas']; target?: FabricObject }) => {
+      if (step !== 'pointerMove' || (opt.e as MouseEvent).buttons) this.lastInputAt = performance.now();
       if (this.viewInput?.panning) return;
       const tool = this.activeTool();
       tool?.[step]?.({ scene: opt.scenePoint, canvas: opt.viewportPoint, target: opt.target, event: opt.e }, this);
@@ -661,7 +667,10 @@ export class CanvasEngine {
         : setTimeout(() => step(WARM_SLICE_MS), WARM_PAUSE_MS);
     };
     const step = (budget: number) => {
-      if (this.restoring || this.states.warm(budget)) schedule();
+      // A slice in the middle of a pan, a drag or a stroke costs that gesture its
+      // frame: where the engine has no idle callback, it waits for a still moment.
+      if (!idle && performance.now() - this.lastInputAt < WARM_QUIET_MS) schedule();
+      else if (this.restoring || this.states.warm(budget)) schedule();
       else {
         this.warming = null;
         this.writeDeferredUndo();

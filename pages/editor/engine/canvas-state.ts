@@ -81,6 +81,8 @@ type Internals = { _objects: FabricObject[] };
  */
 export class CanvasStateReader {
   private readonly cache = new WeakMap<FabricObject, Cached>();
+  /** Where the idle pass stands in its walk over the objects, and how many it has left to look at. */
+  private lap: { next: number; left: number } | null = null;
 
   constructor(private readonly canvas: Canvas, private readonly epoch: () => number = () => NaN) {
     registerDocumentFormat();
@@ -108,13 +110,29 @@ export class CanvasStateReader {
    */
   warm(budgetMs: number): boolean {
     const until = performance.now() + budgetMs;
-    for (const object of this.canvas.getObjects()) {
-      if (object.excludeFromExport || inSelection(object) || this.fresh(object)) continue;
-      const id = driftpadFields(object).driftpadId;
-      if (!isIdentity(id)) continue;
-      if (performance.now() >= until) return true;
-      this.entryOf(object);
+    const objects = this.canvas.getObjects();
+    const count = objects.length;
+    // Slices go on where the last one stopped, so each costs its budget and not a
+    // walk over every object found true before it; a lap ends the pass once it has
+    // looked at every object. Each slice moves on by at least one entry written or
+    // 32 objects looked at, however coarse the clock.
+    if (this.lap === null || this.lap.left > count) this.lap = { next: 0, left: count };
+    const lap = this.lap;
+    let written = 0;
+    for (let looked = 0; lap.left > 0; looked++) {
+      const index = lap.next % count;
+      const object = objects[index];
+      const stale = !object.excludeFromExport && !inSelection(object) && !this.fresh(object)
+        && isIdentity(driftpadFields(object).driftpadId);
+      if ((stale ? written > 0 : (looked & 31) === 31) && performance.now() >= until) return true;
+      if (stale) {
+        this.entryOf(object);
+        written += 1;
+      }
+      lap.next = index + 1;
+      lap.left -= 1;
     }
+    this.lap = null;
     return false;
   }
 

@@ -276,6 +276,28 @@ describe('states read from the live canvas', () => {
     expect(second.state.objects[index].json).toBe(JSON.stringify(engine.canvas.toObject().objects[index]));
   });
 
+  it('the idle pass in short slices goes on where it stopped and leaves every record true', async () => {
+    const engine = mount();
+    await engine.replaceDocument(sample);
+    const reader = new CanvasStateReader(engine.canvas, () => 7);
+    const saved = () => engine.serializeCanvas().objects.map((o) => JSON.stringify(o));
+    let slices = 0;
+    while (reader.warm(0) && slices < 10_000) slices += 1;
+    // A budget of nothing still writes one entry a slice, so the pass ends in about one slice an object.
+    const count = engine.canvas.getObjects().length;
+    expect(slices).toBeGreaterThan(count / 2);
+    expect(slices).toBeLessThanOrEqual(count + 1);
+    const warmed = reader.capture().state;
+    expect(warmed.objects.map((e) => e.json)).toEqual(saved());
+    // Everything is true now: the next capture writes nothing again.
+    expect(reader.capture().state.objects.every((entry, i) => entry === warmed.objects[i])).toBe(true);
+    // A change after the pass is taken up by the next one, wherever the cursor stands.
+    const rect = engine.canvas.getObjects().find((o) => o instanceof Rect)!;
+    rect.set('opacity', 0.25);
+    while (reader.warm(0) && slices < 20_000) slices += 1;
+    expect(reader.capture().state.objects.map((e) => e.json)).toEqual(saved());
+  });
+
   it('writes the members of a multiple selection in scene space, as the saved drawing has them', async () => {
     const engine = mount();
     await engine.replaceDocument(sample);
