@@ -9,7 +9,7 @@
 import { createServer, request as httpRequest, Agent } from 'node:http';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { App, repoRoot } from '../../tests/e2e/lib/app.mjs';
+import { App, appdataWith, blankStartSettings, repoRoot } from '../../tests/e2e/lib/app.mjs';
 import { rendering } from '../lib/app-page.mjs';
 import { readdirSync, readFileSync } from 'node:fs';
 import { cpuNow, cpuSince, descendants } from '../lib/cpu-time.mjs';
@@ -236,7 +236,10 @@ export async function runLan({ SETUP_EDITOR, WATCH_PUBLISHES, DRAG, STEPS, perce
     executablePath: '/usr/bin/chromium', headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'],
   });
-  const app = await App.start({ env: { QUILLMARK_RENDERING: rendering } });
+  // On a blank drawing, as the user presents: launched on the start screen, the
+  // drawing would sit under it and every frame would repaint its cards as well.
+  const appdata = appdataWith(blankStartSettings());
+  const app = await App.start({ appdata, env: { QUILLMARK_RENDERING: rendering } });
   let viewers = null;
   try {
     await app.setScriptTimeout(10 * 60_000);

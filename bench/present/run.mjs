@@ -10,7 +10,7 @@
 // Needs a display: xvfb-run -a dbus-run-session node bench/present/run.mjs [--steps N] [--lan]
 // With --lan the show goes to a viewer page in Chromium and 200 HTTP viewers on loopback (lan.mjs).
 import { readFileSync } from 'node:fs';
-import { App } from '../../tests/e2e/lib/app.mjs';
+import { App, appdataWith, blankStartSettings } from '../../tests/e2e/lib/app.mjs';
 import { rendering } from '../lib/app-page.mjs';
 import { cpuNow, cpuSince } from '../lib/cpu-time.mjs';
 
@@ -167,7 +167,10 @@ const FLOOR = `
   return sent;`;
 
 async function main() {
-  const app = await App.start({ env: { QUILLMARK_RENDERING: rendering } });
+  // On a blank drawing, as the user presents: launched on the start screen, the
+  // drawing would sit under it and every frame would repaint its cards as well.
+  const appdata = appdataWith(blankStartSettings());
+  const app = await App.start({ appdata, env: { QUILLMARK_RENDERING: rendering } });
   try {
     await app.setScriptTimeout(10 * 60_000);
     const before = loadavg();

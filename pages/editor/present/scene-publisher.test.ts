@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ScenePublisher } from './scene-publisher';
+import { PUBLISH_SLACK_MS, ScenePublisher } from './scene-publisher';
 import type { SceneUpdate } from '../../shared/present/scene-types';
 
 function publisher(options: { paused?: boolean; fail?: boolean } = {}) {
@@ -59,6 +59,84 @@ describe('ScenePublisher', () => {
     expect(sent).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(7);
     expect(sent).toHaveLength(2);
+  });
+
+  it('builds a change that may go at once before the next task, not on a timer', async () => {
+    const { p, sent } = publisher();
+    p.markChanged();
+    p.markChanged();
+    await Promise.resolve();
+    expect(sent).toHaveLength(1);
+  });
+
+  /**
+   * A display of `interval` ms frames with a clock of its own (fractions of a
+   * millisecond), a change made in every frame after its start, every send
+   * answered at once; the times of the sends and of the frames.
+   */
+  async function display(interval: number, frames: number, { visible = true } = {}) {
+    let now = 0;
+    const timers: { at: number; run: () => void }[] = [];
+    let frameCallbacks: (() => void)[] = [];
+    const sent: number[] = [];
+    const p = new ScenePublisher({
+      build: () => ({ revision: sent.length + 1, reset: false }),
+      send: async () => { sent.push(now); },
+      paused: () => false,
+      failed: () => {},
+      now: () => now,
+      setTimer: (run, ms) => { const timer = { at: now + ms, run }; timers.push(timer); return timer; },
+      clearTimer: (timer) => { const at = timers.indexOf(timer as never); if (at >= 0) timers.splice(at, 1); },
+      nextFrame: (run) => { frameCallbacks.push(run); },
+    });
+    const settle = async () => { for (let i = 0; i < 5; i++) await Promise.resolve(); };
+    const runTimersUntil = async (until: number) => {
+      for (;;) {
+        timers.sort((a, b) => a.at - b.at);
+        if (!timers.length || timers[0].at > until) break;
+        now = timers[0].at;
+        timers.shift()!.run();
+        await settle();
+      }
+      now = until;
+    };
+    const starts: number[] = [];
+    for (let frame = 0; frame < frames; frame++) {
+      const at = frame * interval;
+      await runTimersUntil(at);
+      starts.push(at);
+      if (visible) for (const run of frameCallbacks.splice(0)) run();
+      else frameCallbacks = [];
+      await settle();
+      now = at + 0.3;
+      p.markChanged();
+      await settle();
+    }
+    return { sent, starts };
+  }
+
+  it('follows a display a little faster than 60 Hz frame by frame, neither drifting nor skipping', async () => {
+    const { sent, starts } = await display(16.1, 120);
+    expect(sent).toHaveLength(120);
+    // Each change went in the frame it was made in, at once.
+    expect(sent.map((t, i) => (t - starts[i]).toFixed(6))).toEqual(starts.map(() => '0.300000'));
+  });
+
+  it('sends no more than about 60 a second on a faster display, and never twice in one frame', async () => {
+    const { sent, starts } = await display(1000 / 144, 288);
+    const frameOf = (t: number) => starts.findLastIndex((s) => s <= t);
+    expect(new Set(sent.map(frameOf)).size).toBe(sent.length);
+    const gaps = sent.slice(1).map((t, i) => t - sent[i]);
+    expect(Math.min(...gaps)).toBeGreaterThanOrEqual(1000 / 60 - PUBLISH_SLACK_MS - 1e-9);
+    expect(sent.length).toBeGreaterThanOrEqual(2 * 40 - 1);
+    expect(sent.length).toBeLessThanOrEqual(2 * 61);
+  });
+
+  it('still sends where no display frame comes (a hidden page), a few times a second', async () => {
+    const { sent } = await display(16.1, 120, { visible: false });
+    const gaps = sent.slice(1).map((t, i) => t - sent[i]);
+    expect(sent.length).toBeGreaterThan(20);
+    expect(Math.min(...gaps)).toBeGreaterThanOrEqual(50 - 1e-9);
   });
 
   it('schedules nothing while paused or unchanged, except a baseline', async () => {
