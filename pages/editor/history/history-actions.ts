@@ -39,7 +39,8 @@ export function installLocalHistory(shell: EditorShell, documents: DocumentLifec
   const preview = () => drawingThumbnail(shell.engine) ?? '';
 
   documents.afterSave = ({ text, documentId }) => {
-    if (!store.available) return;
+    // Most saves (every autosave) come within five minutes of the last version.
+    if (!store.available || !store.automaticDue(documentId)) return;
     void store.recordAutomatic({ doc: JSON.parse(text) as DrawingDocument, text, documentId, preview: preview() }).catch(tell);
   };
 

@@ -42,12 +42,17 @@ describe('automatic versions', () => {
     const name = freshName();
     const time = { now: T0 };
     const store = storeAt(name, time);
+    expect(store.automaticDue('doc-a')).toBe(true);
     expect(await store.recordAutomatic(source(drawing(1)))).not.toBeNull();
     time.now = T0 + 1 * MINUTE;
+    expect(store.automaticDue('doc-a')).toBe(false);
     expect(await store.recordAutomatic(source(drawing(2)))).toBeNull();
-    // Another page (no memory of its own) still sees the stored version's age.
+    // Another page (no memory of its own) still sees the stored version's age, and remembers it.
     time.now = T0 + 4 * MINUTE;
-    expect(await storeAt(name, time).recordAutomatic(source(drawing(3)))).toBeNull();
+    const other = storeAt(name, time);
+    expect(other.automaticDue('doc-a')).toBe(true);
+    expect(await other.recordAutomatic(source(drawing(3)))).toBeNull();
+    expect(other.automaticDue('doc-a')).toBe(false);
     // Past five minutes, a view change alone is no new version, a content change is.
     time.now = T0 + 6 * MINUTE;
     expect(await storeAt(name, time).recordAutomatic(source(drawing(1, 'paper', 3)))).toBeNull();

@@ -102,6 +102,17 @@ export class LocalVersionStore {
   }
 
   /**
+   * Whether an automatic version of the drawing may be due, as far as this page
+   * knows without the database: false while the last one it recorded or found
+   * is under five minutes old, so a save need not read its text or draw a
+   * thumbnail for a recording that would be dropped.
+   */
+  automaticDue(documentId: string): boolean {
+    const last = this.recorded.get(documentId);
+    return last === undefined || this.clock() - last >= AUTOMATIC_INTERVAL_MS;
+  }
+
+  /**
    * After a save: records an automatic version unless this page recorded one
    * of the drawing in the last five minutes, the newest stored one is that
    * recent, or nothing in paper and content changed. Resolves the new record or null.
@@ -109,8 +120,7 @@ export class LocalVersionStore {
   recordAutomatic(source: VersionSource): Promise<VersionRecord | null> {
     return this.serial(async () => {
       const now = this.clock();
-      const last = this.recorded.get(source.documentId);
-      if (last !== undefined && now - last < AUTOMATIC_INTERVAL_MS) return null;
+      if (!this.automaticDue(source.documentId)) return null;
       const db = await this.db();
       if (!db) return null;
       const digest = await documentDigest(source.doc);
