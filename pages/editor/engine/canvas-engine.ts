@@ -390,8 +390,7 @@ export class CanvasEngine {
 
   rederiveColors(objects: Iterable<FabricObject> = this.canvas.getObjects()): void {
     rederiveSmartColors(objects, this.colorContext);
-    this.recordsEpoch += 1;
-    this.sceneChanges.all();
+    this.everyObjectChanged();
     this.followSmartStyle();
     this.canvas.requestRenderAll();
     window.dispatchEvent(new CustomEvent('driftpad:palette'));
@@ -608,8 +607,7 @@ export class CanvasEngine {
     canvas.overlayImage = scene.overlayImage;
     canvas.clipPath = scene.clipPath;
     if (scene.objects.length > 0) canvas.add(...scene.objects);
-    this.recordsEpoch += 1;
-    this.sceneChanges.all();
+    this.everyObjectChanged();
     this.backgroundName = scene.paper;
     canvas.setViewportTransform(scene.transform);
     canvas.requestRenderAll();
@@ -647,6 +645,11 @@ export class CanvasEngine {
     }
     for (const object of objects) if (!had.has(object)) internals._onObjectAdded(object);
     internals._onStackOrderChanged();
+    this.everyObjectChanged();
+  }
+
+  /** Objects may have changed around their setters: no record is trusted, and every object is announced. */
+  private everyObjectChanged(): void {
     this.recordsEpoch += 1;
     this.sceneChanges.all();
   }
