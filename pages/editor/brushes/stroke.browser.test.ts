@@ -75,6 +75,33 @@ describe('finished strokes', () => {
     expect(click.width).toBeLessThan(16);
   });
 
+  it('a raster stroke\'s saved image is encoded off the page, and holds its pixels', async () => {
+    const pageEncodes: unknown[] = [];
+    const encode = HTMLCanvasElement.prototype.toDataURL;
+    HTMLCanvasElement.prototype.toDataURL = function (this: HTMLCanvasElement, ...args: Parameters<typeof encode>) {
+      pageEncodes.push(args[0]);
+      return encode.apply(this, args);
+    };
+    try {
+      const [image] = (await draw({ kind: 'marker', color: '#3a7bd5', width: 6 }, wave(30))).objects as FabricImage[];
+      const drawn = await pixelsOf(image);
+      // The worker's PNG arrives a moment later; the page never encodes it, then or for the record.
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const src = image.toObject().src as string;
+      expect(pageEncodes).toEqual([]);
+      expect(src).toMatch(/^data:image\/png;base64,/);
+      const decoded = await FabricImage.fromURL(src);
+      expect(decoded.width).toBe(image.width);
+      const back = await pixelsOf(decoded);
+      expect(back.length).toBe(drawn.length);
+      let worst = 0;
+      for (let i = 0; i < drawn.length; i++) worst = Math.max(worst, Math.abs(back[i] - drawn[i]));
+      expect(worst).toBeLessThanOrEqual(1);
+    } finally {
+      HTMLCanvasElement.prototype.toDataURL = encode;
+    }
+  });
+
   it('live stroke record carries samples, pressure from pens only, and a seed for pencil and wash', async () => {
     const pen = wave(5).map((p) => ({ ...p, pointerType: 'pen', pressure: 0.4 }));
     const { record } = await draw({ kind: 'pencil', color: '#252c2a', width: 3 }, pen, { random: () => 0.5 });

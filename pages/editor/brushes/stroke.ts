@@ -5,6 +5,7 @@ import { MarkerRaster, markerPixelRatio, type Rect } from './marker-raster';
 import { NaturalMediaEngine, NaturalMediaLayer, naturalMediaMargin, type NaturalMediaKind } from './natural-media';
 import { StrokeSampler, nextStrokeNumber, pointerPressure, randomStrokeSeed, samplingRule } from './sampling';
 import { createSurface, type Surface, type Surface2D } from './surface';
+import { encodePng } from '../export/png-encoder';
 import type { LiveStroke, Point, StrokeKind, StrokeSample, ViewTransform } from './types';
 import { extentOf, smoothStrokePath, traceMidpointCurve } from './vector-path';
 
@@ -49,11 +50,15 @@ const NATURAL_FALLBACK_LINE = {
   watercolor: { alpha: 0.22, widthFactor: 1.8 },
 } as const;
 
+let rasterEncoding: Promise<void> = Promise.resolve();
+
 /**
  * A region of a surface as its own canvas, kept as the finished image's
  * element: the stroke shows at once, without encoding a PNG and decoding it
  * again. The canvas is never drawn on again, so its PNG (the record's `src`)
- * is encoded once, in an idle moment or at the first write, and kept.
+ * is encoded once and kept: at once in a worker (the page's own encoder held
+ * the page 60-70 ms for a long marker stroke in WebKit, which has no idle
+ * callbacks), or by the page at the first write if that comes sooner.
  */
 function frozenRegion(source: Surface, rect: Rect): HTMLCanvasElement {
   const canvas = document.createElement('canvas');
@@ -67,8 +72,24 @@ function frozenRegion(source: Surface, rect: Rect): HTMLCanvasElement {
     png ??= encode('image/png');
     return png;
   };
-  if (typeof requestIdleCallback === 'function') requestIdleCallback(() => canvas.toDataURL(), { timeout: 2000 });
+  if (typeof Worker === 'function') {
+    // One region at a time: a template or a paste can finish many strokes at once.
+    rasterEncoding = rasterEncoding.then(async () => {
+      if (png === null) png ??= await dataUrl(await encodePng(canvas));
+    }).catch(() => {});
+  } else if (typeof requestIdleCallback === 'function') {
+    requestIdleCallback(() => canvas.toDataURL(), { timeout: 2000 });
+  }
   return canvas;
+}
+
+function dataUrl(blob: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result as string);
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(blob);
+  });
 }
 
 const zoomOf = (t: ViewTransform): number => Math.hypot(t[0], t[1]);
