@@ -23,6 +23,7 @@ export class MainThreadSpans {
     this.wrap(internals.states, 'warm', 'records brought up to date (idle)');
     this.wrap(engine, 'documentSnapshot', 'document written');
     this.wrap(engine, 'documentText', 'document text (autosave)');
+    this.wrap(HTMLCanvasElement.prototype, 'toDataURL', 'PNG encoded on the page');
     this.countSets(engine);
   }
 
