@@ -662,12 +662,27 @@ export class CanvasEngine {
    */
   private warmRecords(): void {
     this.warming?.();
-    let handle: number | ReturnType<typeof setTimeout> | undefined;
+    let cancel = () => {};
     const idle = typeof requestIdleCallback === 'function';
+    // Without idle callbacks, a slice starts just after a frame is painted, so it
+    // has most of a frame's time before the next one instead of landing anywhere.
+    const afterPaint = (run: () => void) => {
+      const pause = setTimeout(() => {
+        const frame = requestAnimationFrame(() => {
+          const turn = setTimeout(run, 0);
+          cancel = () => clearTimeout(turn);
+        });
+        cancel = () => cancelAnimationFrame(frame);
+      }, WARM_PAUSE_MS);
+      cancel = () => clearTimeout(pause);
+    };
     const schedule = () => {
-      handle = idle
-        ? requestIdleCallback((deadline) => step(Math.max(1, deadline.timeRemaining() - 1)), { timeout: 1000 })
-        : setTimeout(() => step(WARM_SLICE_MS), WARM_PAUSE_MS);
+      if (idle) {
+        const handle = requestIdleCallback((deadline) => step(Math.max(1, deadline.timeRemaining() - 1)), { timeout: 1000 });
+        cancel = () => cancelIdleCallback(handle);
+      } else {
+        afterPaint(() => step(WARM_SLICE_MS));
+      }
     };
     const step = (budget: number) => {
       // A slice in the middle of a pan, a drag or a stroke costs that gesture its
@@ -680,8 +695,7 @@ export class CanvasEngine {
       }
     };
     this.warming = () => {
-      if (idle) cancelIdleCallback(handle as number);
-      else clearTimeout(handle);
+      cancel();
       this.warming = null;
     };
     schedule();
