@@ -39,19 +39,24 @@ function readOf(key: string): Read {
   }
 }
 
-/** A class's keys and how each is read. */
-interface Plan { keys: string[]; reads: Read[] }
+/** A class's keys and how each is read; `read` once any reading has walked it. */
+interface Plan { keys: string[]; reads: Read[]; read: boolean }
 
 const plans = new Map<unknown, Plan>();
 let keysEpoch = 0;
 
-/** Rises whenever a class's key list grows: readings taken before no longer line up. */
+/**
+ * Rises whenever the key list of a class that readings have walked grows: those
+ * readings no longer line up. A class met for the first time changes no reading,
+ * so the first image in a drawing of paths does not send every record to be
+ * written again.
+ */
 export const fingerprintEpoch = (): number => keysEpoch;
 
 function planOf(object: FabricObject): Plan {
   let plan = plans.get(object.constructor);
   if (!plan) {
-    plan = { keys: [], reads: [] };
+    plan = { keys: [], reads: [], read: false };
     for (const key of ALWAYS_READ) addKey(plan, key);
     plans.set(object.constructor, plan);
   }
@@ -61,7 +66,7 @@ function planOf(object: FabricObject): Plan {
 function addKey(plan: Plan, key: string): void {
   plan.keys.push(key);
   plan.reads.push(readOf(key));
-  keysEpoch += 1;
+  if (plan.read) keysEpoch += 1;
 }
 
 /** Adds the keys `record` wrote for `object` (and its members) to their classes' lists. */
@@ -115,7 +120,9 @@ function put(value: unknown): boolean {
 function walk(object: FabricObject): boolean {
   const live = object as Live;
   if (!put(object.constructor)) return false;
-  const { keys, reads } = planOf(object);
+  const plan = planOf(object);
+  plan.read = true;
+  const { keys, reads } = plan;
   for (let k = 0; k < keys.length; k++) {
     const value = live[keys[k]];
     switch (reads[k]) {

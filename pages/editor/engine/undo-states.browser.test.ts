@@ -298,6 +298,32 @@ describe('states read from the live canvas', () => {
     expect(reader.capture().state.objects.map((e) => e.json)).toEqual(saved());
   });
 
+  it('an object of a class met for the first time is the only record written again', async () => {
+    const engine = mount();
+    await engine.replaceDocument(sample);
+    const reader = new CanvasStateReader(engine.canvas);
+    const first = reader.capture().state;
+    // A class no reading has walked yet, as the first image is in a drawing of paths.
+    class Unmet extends Rect {}
+    const added = new Unmet({ left: 5, top: 5, width: 10, height: 10, fill: '#123456' });
+    engine.canvas.add(added);
+    const writer = engine.canvas as unknown as { _toObject(object: FabricObject, method: string): unknown };
+    const write = writer._toObject.bind(writer);
+    const written: FabricObject[] = [];
+    writer._toObject = (object, method) => { written.push(object); return write(object, method); };
+    try {
+      const second = reader.capture().state;
+      expect(written).toEqual([added]);
+      expect(second.objects.slice(0, first.objects.length)).toEqual(first.objects);
+      // Learning the new class's keys leaves every reading true: the next capture writes nothing.
+      written.length = 0;
+      reader.capture();
+      expect(written).toEqual([]);
+    } finally {
+      delete (writer as Partial<typeof writer>)._toObject;
+    }
+  });
+
   it('writes the members of a multiple selection in scene space, as the saved drawing has them', async () => {
     const engine = mount();
     await engine.replaceDocument(sample);
