@@ -39,9 +39,14 @@ async function send(app, steps) {
 
 /** Activates a window and waits until the window manager says it has the focus (a full-screen window may hold on to it). */
 async function focus(app, title) {
-  const [id] = await app.xWindows(title);
+  let tries = 0;
   await app.waitFor(async () => {
+    const [id] = await app.xWindows(title);
+    if (!id) return false;
+    // Right after a full-screen window closes the window manager may ignore an
+    // activation request for a while; every other try also sets the input focus itself.
     await run('xdotool', ['windowactivate', id]).catch(() => {});
+    if (tries++ % 2) await run('xdotool', ['windowfocus', id]).catch(() => {});
     await sleep(200);
     const { stdout } = await run('xdotool', ['getactivewindow']).catch(() => ({ stdout: '' }));
     return stdout.trim() === id;
