@@ -75,7 +75,10 @@ function frozenRegion(source: Surface, rect: Rect): HTMLCanvasElement {
   if (typeof Worker === 'function') {
     // One region at a time: a template or a paste can finish many strokes at once.
     rasterEncoding = rasterEncoding.then(async () => {
-      if (png === null) png ??= await dataUrl(await encodePng(canvas));
+      if (png !== null) return;
+      const url = await dataUrl(await encodePng(canvas));
+      // A write meanwhile encoded it on the page: that text stays the record's.
+      png ??= url;
     }).catch(() => {});
   } else if (typeof requestIdleCallback === 'function') {
     requestIdleCallback(() => canvas.toDataURL(), { timeout: 2000 });
