@@ -11,13 +11,26 @@ bash scripts/setup.sh --with-package-test || exit 1
 
 failed=()
 started=$SECONDS
+# CI keeps only the end of the output, so a failed suite's failing lines are printed
+# again at the very end.
+failure_digest=$(mktemp)
 suite() {
   local name=$1
   shift
   echo "=== $name (at $((SECONDS - started)) s)"
-  if ! "$@"; then
+  local log
+  log=$(mktemp)
+  "$@" 2>&1 | tee "$log"
+  if ((PIPESTATUS[0] != 0)); then
     failed+=("$name")
+    {
+      echo "--- $name: failing lines"
+      grep -E 'FAIL|✗|×|[Ff]ailed|Error|not ok|Assertion' "$log" | grep -v -E '^\s*$' | head -60
+      echo "--- $name: last lines"
+      tail -25 "$log"
+    } >> "$failure_digest"
   fi
+  rm -f "$log"
 }
 
 suite host ctest --test-dir build --output-on-failure -j2
@@ -54,7 +67,10 @@ fi
 rm -f "$package_log"
 
 if ((${#failed[@]})); then
+  cat "$failure_digest"
+  rm -f "$failure_digest"
   echo "FAILED suites: ${failed[*]} (after $((SECONDS - started)) s)"
   exit 1
 fi
+rm -f "$failure_digest"
 echo "all suites passed (after $((SECONDS - started)) s)"

@@ -1,6 +1,7 @@
 import { Circle, FabricImage, Path } from 'fabric';
 import { describe, expect, it } from 'vitest';
 import { BrushStroke, type BrushStyle, type BrushViewport, type StrokeInput } from './index';
+import { rasterStrokesEncoded } from './stroke';
 
 const viewport: BrushViewport = { transform: [1, 0, 0, 1, 0, 0], canvasWidth: 600, canvasHeight: 400, devicePixelRatio: 1 };
 
@@ -85,8 +86,9 @@ describe('finished strokes', () => {
     try {
       const [image] = (await draw({ kind: 'marker', color: '#3a7bd5', width: 6 }, wave(30))).objects as FabricImage[];
       const drawn = await pixelsOf(image);
-      // The worker's PNG arrives a moment later; the page never encodes it, then or for the record.
-      await new Promise((resolve) => setTimeout(resolve, 1000));
+      // The worker's PNG arrives a moment later (its first start can take seconds on a
+      // busy machine); the page never encodes it, then or for the record.
+      await rasterStrokesEncoded();
       const src = image.toObject().src as string;
       expect(pageEncodes).toEqual([]);
       expect(src).toMatch(/^data:image\/png;base64,/);

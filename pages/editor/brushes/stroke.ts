@@ -52,6 +52,11 @@ const NATURAL_FALLBACK_LINE = {
 
 let rasterEncoding: Promise<void> = Promise.resolve();
 
+/** Settles once every raster stroke finished so far has its PNG from the worker (or the page). */
+export function rasterStrokesEncoded(): Promise<void> {
+  return rasterEncoding;
+}
+
 /**
  * A region of a surface as its own canvas, kept as the finished image's
  * element: the stroke shows at once, without encoding a PNG and decoding it
