@@ -51,6 +51,11 @@ export default defineConfig({
   define: { __LIVE_PAGE__: JSON.stringify(resolve(import.meta.dirname, 'dist-live')) },
   test: {
     setupFiles: ['./test-setup.ts'],
+    // Time limits only stop a hung test: the test command also runs on small, busy
+    // machines, where the heaviest cases take several times as long as here.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+    expect: { poll: { timeout: 10_000 } },
     projects: [
       {
         extends: true,

@@ -70,7 +70,7 @@ function client(base: string, extra: { token?: string; sleep?: (ms: number) => P
 }
 
 const until = async (check: () => boolean, what: string) => {
-  for (let i = 0; i < 200 && !check(); i++) await new Promise((r) => setTimeout(r, 10));
+  for (let i = 0; i < 1000 && !check(); i++) await new Promise((r) => setTimeout(r, 10));
   if (!check()) throw new Error(`timed out waiting for ${what}`);
 };
 
@@ -113,7 +113,7 @@ describe('ViewerClient', () => {
     expect(log.some((l) => l.startsWith('apply'))).toBe(false);
   });
 
-  it('a time-out retries after the back-off; a success resets the delay', { timeout: 15_000 }, async () => {
+  it('a time-out retries after the back-off; a success resets the delay', async () => {
     const { base, seen } = await serve([hang, scene([baseline(1)]), hang, status(403)]);
     const delays: number[] = [];
     const { viewer } = client(base, { timeoutMs: 1500, sleep: async (ms) => { delays.push(ms); } });

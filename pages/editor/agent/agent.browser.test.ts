@@ -38,7 +38,7 @@ async function booted() {
   const call = async (tool: string, args: unknown = {}): Promise<Reply> => {
     const id = `call-${++nextId}`;
     emitHostEvent('mcp-command', { id, tool: tool as AgentToolName, arguments: args as Record<string, unknown> });
-    await expect.poll(() => host.callsOf('mcp_reply').some((r) => r.id === id), { timeout: 5000 }).toBe(true);
+    await expect.poll(() => host.callsOf('mcp_reply').some((r) => r.id === id)).toBe(true);
     const replies = host.callsOf('mcp_reply').filter((r) => r.id === id);
     expect(replies).toHaveLength(1);
     return replies[0] as unknown as Reply;

@@ -28,6 +28,8 @@ export function isPaintType(type: unknown): boolean {
   return extendsClass(klass, Gradient as unknown as Klass) || extendsClass(klass, Pattern as unknown as Klass);
 }
 
+export const isGradientType = (type: unknown): boolean => extendsClass(registered(type), Gradient as unknown as Klass);
+
 export const isShadowType = (type: unknown): boolean => extendsClass(registered(type), Shadow as unknown as Klass);
 
 export const isFilterType = (type: unknown): boolean =>

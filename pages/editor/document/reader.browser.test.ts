@@ -28,6 +28,10 @@ const connector = (end: Record<string, unknown>) => ({
   driftpadConnection: { start: { x: 0, y: 0 }, end: { x: 100, y: 0, ...end }, arrow: true },
 });
 
+const gradient = (extra: Record<string, unknown>) => ({
+  type: 'linear', coords: { x1: 0, y1: 0, x2: 30, y2: 0 }, colorStops: [{ offset: 0, color: '#fff' }, { offset: 1, color: '#000' }], ...extra,
+});
+
 interface FailureCase { name: string; doc: unknown; message: string }
 const failures: FailureCase[] = [
   { name: 'array', doc: [], message: 'Invalid document' },
@@ -223,6 +227,10 @@ const reads: ReadCase[] = [
   { name: 'canvas background gradient is kept', doc: v4([], { json: { objects: [], background: {
     type: 'linear', coords: { x1: 0, y1: 0, x2: 1, y2: 0 }, colorStops: [{ offset: 0, color: '#fff' }] } } }), partial: false,
   check: (_o, res) => expect(res.extras.background).toBeInstanceOf(Gradient) },
+  { name: 'a dash pattern that is not a list draws solid', doc: v4([rect({ strokeDashArray: 5 })]), partial: true,
+    check: ([r]) => expect([r.strokeDashArray, r.toObject().strokeDashArray]).toEqual([null, null]) },
+  { name: 'canvas background gradient with a stop past the end', partial: true, check: (_o, res) => expect(res.extras).toEqual({}),
+    doc: v4([], { json: { objects: [], background: gradient({ colorStops: [{ offset: -1, color: '#fff' }] }) } }) },
   { name: 'canvas background colour is an extra', doc: v4([], { json: { objects: [], background: '#abcdef' } }), partial: false,
     check: (_o, res) => expect(res.extras.background).toBe('#abcdef') },
 ];
@@ -248,6 +256,16 @@ const unplaceable: { name: string; record: unknown }[] = [
   { name: 'an image filter that is a shape', record: { type: 'Image', src: PNG_1PX, filters: [{ type: 'Rect' }] } },
   { name: 'a size that overflows once scaled', record: rect({ width: 1e308, scaleX: 1e308 }) },
   { name: 'text that is a number', record: { type: 'IText', text: 7 } },
+  // The library keeps these, then throws on every save or every frame.
+  { name: 'a polygon whose points are blank text', record: { type: 'Polygon', points: '' } },
+  { name: 'a circle of negative radius', record: { type: 'Circle', radius: -1 } },
+  { name: 'an ellipse of negative radius', record: { type: 'Ellipse', rx: 4, ry: -1 } },
+  { name: 'a gradient stop past the end', record: rect({ fill: gradient({ colorStops: [{ offset: 2, color: '#fff' }] }) }) },
+  { name: 'a gradient stop of no colour', record: rect({ fill: gradient({ colorStops: [{ offset: 0, color: 'abc' }] }) }) },
+  { name: 'gradient stops that are not a list', record: rect({ stroke: gradient({ colorStops: '' }) }) },
+  { name: 'a gradient coordinate given as text', record: rect({ fill: gradient({ coords: { x1: '0', y1: 0, x2: 1, y2: 0 } }) }) },
+  { name: 'a radial gradient of negative radius', record: rect({ fill: gradient({ type: 'radial', coords: { x1: 0, y1: 0, x2: 0, y2: 0, r1: 0, r2: -1 } }) }) },
+  { name: 'a gradient transform that is not a matrix', record: rect({ fill: gradient({ gradientTransform: true }) }) },
 ];
 
 function nest(depth: number): unknown {

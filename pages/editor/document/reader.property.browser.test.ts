@@ -19,7 +19,11 @@ const baseDocument = (): { [key: string]: Json } => ({
   json: {
     version: '7.4.0',
     objects: [
-      { type: 'Rect', originX: 'left', originY: 'top', left: 10, top: 20, width: 30, height: 40, fill: '#ffffff', stroke: '#252c2a', strokeWidth: 2, rx: 0, ry: 0 },
+      {
+        type: 'Rect', originX: 'left', originY: 'top', left: 10, top: 20, width: 30, height: 40, stroke: '#252c2a', strokeWidth: 2, rx: 0, ry: 0,
+        fill: { type: 'linear', coords: { x1: 0, y1: 0, x2: 30, y2: 0 }, colorStops: [{ offset: 0, color: '#ffffff' }, { offset: 1, color: '#000000' }] },
+        strokeDashArray: [4, 2],
+      },
       { type: 'IText', text: 'Hello\nworld', left: 100, top: 50, fontSize: 20, fill: '#252c2a', driftpadKind: 'text', driftpadColorToken: 'ink', styles: [] },
       { type: 'Path', path: [['M', 0, 0], ['Q', 5, 5, 10, 0], ['L', 20, 10]], stroke: '#000000', fill: null, strokeWidth: 3 },
       { type: 'Polygon', points: [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 5, y: 8 }], fill: '#eeeeee' },
@@ -96,6 +100,7 @@ function mutate(mutations: Mutation[]): Json {
 
 let engine: CanvasEngine;
 let paper: HTMLDivElement;
+const scratch = Object.assign(document.createElement('canvas'), { width: 64, height: 64 }).getContext('2d')!;
 
 beforeAll(() => {
   paper = document.createElement('div');
@@ -119,6 +124,9 @@ describe('reading mutated documents', () => {
           expect(object).toBeInstanceOf(FabricObject);
           const { left, top, width, height } = object.getBoundingRect();
           expect([left, top, width, height].every(Number.isFinite)).toBe(true);
+          // What opens can be saved and drawn.
+          expect(() => JSON.stringify(object.toObject())).not.toThrow();
+          expect(() => { object.render(scratch); }).not.toThrow();
         }
       } catch (error) {
         // A string `json` that does not parse gives the parser's own message.
@@ -140,13 +148,17 @@ describe('reading mutated documents', () => {
       const before = JSON.stringify(engine.documentSnapshot().json);
       const view = engine.view;
       const paperName = engine.background;
+      let opened = false;
       try {
         await engine.replaceDocument(mutate(mutations));
+        opened = true;
       } catch (error) {
         if (!(error instanceof DocumentError)) expect(READER_MESSAGES).toContain((error as Error).message);
         expect(JSON.stringify(engine.documentSnapshot().json)).toBe(before);
         expect([engine.view, engine.background]).toEqual([view, paperName]);
       }
+      // A drawing that opens can be saved: checked here, not by the next case.
+      if (opened) expect(() => engine.documentSnapshot()).not.toThrow();
       expect(() => engine.canvas.renderAll()).not.toThrow();
     }), { numRuns: 200 });
     await engine.replaceDocument(baseDocument());

@@ -2,10 +2,10 @@ import { FabricImage, FabricObject, Path, classRegistry, util } from 'fabric';
 import { MAX_RECORDS, registerDocumentFormat } from './properties';
 import { resolvePaperName, type PaperName } from './papers';
 import { unsafeReason } from './safety';
-import { sanitizeRecord } from './sanitize';
+import { isCanvasPaint, sanitizeRecord } from './sanitize';
 import { convertLegacyItem, type LegacyConversion } from './legacy';
 import { RecordError } from './record-error';
-import { isDrawableType, isPaintType } from './classes';
+import { isDrawableType } from './classes';
 import { textVolumeExceeded } from './text-volume';
 import { normalizeIdentities } from './identity';
 
@@ -233,7 +233,7 @@ async function readExtras(json: Rec, signal: AbortSignal): Promise<{ extras: Can
   try {
     for (const [key, value] of Object.entries(copy)) {
       if (PAINT_EXTRAS.has(key)) {
-        if (typeof value !== 'string' && !(isRecord(value) && isPaintType(value.type))) return { extras: {}, ok: false };
+        if (!isCanvasPaint(value)) return { extras: {}, ok: false };
       } else if (!isRecord(value) || sanitizeRecord(value)) {
         return { extras: {}, ok: false };
       }

@@ -1,5 +1,5 @@
 import { RecordError } from './record-error';
-import { isDrawableType, isFilterType, isPaintType, isRevivable, isShadowType } from './classes';
+import { isDrawableType, isFilterType, isGradientType, isPaintType, isRevivable, isShadowType } from './classes';
 
 type Rec = Record<string, unknown>;
 
@@ -94,6 +94,69 @@ function sanitizeConnection(record: Rec): boolean {
 
 const typeOf = (value: unknown): unknown => (isRecord(value) ? value.type : undefined);
 
+const isFiniteNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+const GRADIENT_COORDS = ['x1', 'y1', 'x2', 'y2', 'r1', 'r2'];
+const isColor = (v: unknown): boolean =>
+  typeof v === 'string' && (typeof CSS === 'undefined' || CSS.supports('color', v));
+
+/**
+ * A gradient the canvas can build: the library hands its coordinates and stops
+ * to the canvas unchecked, which throws on every frame that draws it.
+ */
+function isDrawableGradient(paint: Rec): boolean {
+  const { coords, colorStops, gradientTransform, offsetX, offsetY } = paint;
+  if (coords !== undefined) {
+    if (!isRecord(coords)) return false;
+    for (const key of GRADIENT_COORDS) {
+      const value = coords[key];
+      if (value !== undefined && !isFiniteNumber(value)) return false;
+      if ((key === 'r1' || key === 'r2') && (value as number) < 0) return false;
+    }
+  }
+  if (colorStops !== undefined && !(Array.isArray(colorStops) && colorStops.every((stop) =>
+    isRecord(stop) && isFiniteNumber(stop.offset) && stop.offset >= 0 && stop.offset <= 1 && isColor(stop.color)))) {
+    return false;
+  }
+  if (gradientTransform !== undefined && gradientTransform !== null
+    && !(Array.isArray(gradientTransform) && gradientTransform.length === 6 && gradientTransform.every(isFiniteNumber))) {
+    return false;
+  }
+  return [offsetX, offsetY].every((value) => value === undefined || isFiniteNumber(value));
+}
+
+/** A canvas colour: a plain colour text, a pattern, or a gradient the canvas can build. */
+export function isCanvasPaint(value: unknown): boolean {
+  if (typeof value === 'string') return true;
+  return isRecord(value) && isPaintType(value.type) && (!isGradientType(value.type) || isDrawableGradient(value));
+}
+
+/**
+ * Values the library writes out or draws without looking: a bad one would
+ * throw on every save or every frame. Returns whether anything was repaired.
+ */
+function checkWrittenValues(record: Rec): boolean {
+  if ((typeIs(record, 'polygon') || typeIs(record, 'polyline'))
+    && record.points !== undefined && !(Array.isArray(record.points) && record.points.every(isFinitePoint))) {
+    throw new RecordError('Invalid object geometry');
+  }
+  // The canvas refuses to trace an arc of negative radius.
+  const negative = (key: string): boolean => (record[key] as number) < 0;
+  if ((typeIs(record, 'circle') && negative('radius')) || (typeIs(record, 'ellipse') && (negative('rx') || negative('ry')))) {
+    throw new RecordError('Invalid object geometry');
+  }
+  for (const key of ['fill', 'stroke'] as const) {
+    const paint = record[key];
+    if (isRecord(paint) && isGradientType(paint.type) && !isDrawableGradient(paint)) throw new RecordError('Invalid object');
+  }
+  const dashes = record.strokeDashArray;
+  if (dashes !== undefined && dashes !== null && !(Array.isArray(dashes) && dashes.every((d) => typeof d === 'number'))) {
+    // A dash pattern has an obvious stand-in: a solid line.
+    delete record.strokeDashArray;
+    return true;
+  }
+  return false;
+}
+
 /**
  * Refuses a record whose own class, or the class of a value the library would
  * revive inside it, does not belong where it stands.
@@ -141,6 +204,7 @@ function checkClasses(record: Rec): void {
 export function sanitizeRecord(record: Rec): boolean {
   checkClasses(record);
   let changed = coerceGeometry(record);
+  changed = checkWrittenValues(record) || changed;
   if ('driftpadNode' in record && !keepsNode(record)) {
     delete record.driftpadNode;
     changed = true;

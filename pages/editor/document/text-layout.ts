@@ -1,4 +1,5 @@
 import { FabricObject, FabricText, Textbox, cache } from 'fabric';
+import { styleRanges } from './style-ranges';
 
 /**
  * The object library lays text out one grapheme at a time: a style record, a
@@ -332,14 +333,17 @@ export function installTextLayout(): void {
 
   // The library lists character styles by splitting every line of the text
   // into graphemes, even when there are none to list: seconds for a long text,
-  // on every save and every undo step.
-  const toObject = text.toObject;
+  // on every save and every undo step. Its writer is FabricText's own record
+  // with the styles listed; IText and Textbox add their fields on top.
   const baseToObject = (Object.getPrototypeOf(FabricText.prototype) as TextInternals).toObject;
   const objectCacheProperties = new Set<string>(FabricObject.cacheProperties);
   const textProperties = FabricText.cacheProperties.filter((name) => !objectCacheProperties.has(name));
   text.toObject = function unstyledToObject(this: TextInternals, properties: string[] = []) {
-    if (!uniform(this)) return toObject.call(this, properties);
-    return { ...baseToObject.call(this, [...textProperties, ...properties]), styles: [] };
+    const record = baseToObject.call(this, [...textProperties, ...properties]);
+    if (uniform(this)) return { ...record, styles: [] };
+    // Written as the library's writer would, without the fault that makes a save throw.
+    const path = this.path as { toObject(): unknown } | undefined;
+    return { ...record, styles: styleRanges(this.styles, this.text), ...(path ? { path: path.toObject() } : {}) };
   };
 
   // The library turns the written style list into its per-line form by
