@@ -25,7 +25,7 @@ suite() {
     failed+=("$name")
     {
       echo "--- $name: failing lines"
-      grep -E 'FAIL|✗|×|[Ff]ailed|Error|not ok|Assertion' "$log" | grep -v -E '^\s*$' | head -60
+      grep -E 'FAIL|✗|×|[Ff]ailed|Error|not ok|Assertion|^ +error:' "$log" | grep -v -E '^\s*$|dbus-daemon|WARNING \*\*' | head -60
       echo "--- $name: last lines"
       tail -25 "$log"
     } >> "$failure_digest"

@@ -172,12 +172,17 @@ test('a scripted agent session: a 12-node flowchart saved to a path, presented o
       });
       const baseline = await scene(0);
       assert.equal(baseline.status, 200);
-      const { revision } = await baseline.json();
+      // Each answer is a list of messages; asking from the last one seen waits for the next.
+      let since = (await baseline.json()).at(-1).revision;
+      assert.ok(Number.isSafeInteger(since) && since > 0);
       const [note] = (await ok('canvas_add_elements', { elements: [{ type: 'text', text: 'live note', left: 900, top: 100 }] })).added;
       let delivered = '';
-      for (let i = 0; i < 20 && !delivered.includes(note.id); i += 1) {
-        const update = await scene(revision);
-        delivered += update.status === 200 ? await update.text() : '';
+      for (const deadline = Date.now() + 15_000; !delivered.includes(note.id) && Date.now() < deadline;) {
+        const update = await scene(since);
+        if (update.status !== 200) continue;
+        const text = await update.text();
+        delivered += text;
+        since = JSON.parse(text).at(-1).revision;
       }
       assert.ok(delivered.includes('live note'), 'the LAN scene carries the agent\'s text');
       await ok('canvas_history', { action: 'undo' });
