@@ -6,6 +6,7 @@ import { NaturalMediaEngine, NaturalMediaLayer, naturalMediaMargin, type Natural
 import { StrokeSampler, nextStrokeNumber, pointerPressure, randomStrokeSeed, samplingRule } from './sampling';
 import { createSurface, type Surface, type Surface2D } from './surface';
 import { encodePng } from '../export/png-encoder';
+import { blobToDataUrl } from '../images/data-url';
 import type { LiveStroke, Point, StrokeKind, StrokeSample, ViewTransform } from './types';
 import { extentOf, smoothStrokePath, traceMidpointCurve } from './vector-path';
 
@@ -81,7 +82,7 @@ function frozenRegion(source: Surface, rect: Rect): HTMLCanvasElement {
     // One region at a time: a template or a paste can finish many strokes at once.
     rasterEncoding = rasterEncoding.then(async () => {
       if (png !== null) return;
-      const url = await dataUrl(await encodePng(canvas));
+      const url = await blobToDataUrl(await encodePng(canvas));
       // A write meanwhile encoded it on the page: that text stays the record's.
       png ??= url;
     }).catch(() => {});
@@ -89,15 +90,6 @@ function frozenRegion(source: Surface, rect: Rect): HTMLCanvasElement {
     requestIdleCallback(() => canvas.toDataURL(), { timeout: 2000 });
   }
   return canvas;
-}
-
-function dataUrl(blob: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result as string);
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(blob);
-  });
 }
 
 const zoomOf = (t: ViewTransform): number => Math.hypot(t[0], t[1]);

@@ -1,10 +1,10 @@
 import { RecordError } from './record-error';
+import { isRecord, type Rec } from './json-record';
 
 // Versions 1 and 2 stored plain strokes, shapes and images. They convert to
 // records of today's format; images still need loading, so they come back as
 // a record plus the size to scale to once the bitmap is known.
 
-type Rec = Record<string, unknown>;
 interface Point { x: number; y: number; pressure?: number }
 
 export interface LegacyConversion {
@@ -13,7 +13,6 @@ export interface LegacyConversion {
   fitTo?: { width: number; height: number };
 }
 
-const isRecord = (v: unknown): v is Rec => !!v && typeof v === 'object' && !Array.isArray(v);
 const isPoint = (v: unknown): v is Point => isRecord(v) && Number.isFinite(v.x) && Number.isFinite(v.y);
 
 function withIdentity(item: Rec, record: Rec): Rec {

@@ -8,6 +8,7 @@ import { RecordError } from './record-error';
 import { isDrawableType } from './classes';
 import { textVolumeExceeded } from './text-volume';
 import { normalizeIdentities } from './identity';
+import { isRecord, type Rec } from './json-record';
 
 export interface Viewport { zoom: number; x: number; y: number }
 
@@ -36,8 +37,6 @@ export const DEFAULT_READ_TIME_LIMIT_MS = 10_000;
 export const MIN_DOCUMENT_ZOOM = 0.01;
 export const MAX_DOCUMENT_ZOOM = 100;
 
-type Rec = Record<string, unknown>;
-const isRecord = (v: unknown): v is Rec => !!v && typeof v === 'object' && !Array.isArray(v);
 
 function legacyVersion(doc: Rec): 1 | 2 | null {
   if (doc.version === 1 && Array.isArray(doc.strokes)) return 1;

@@ -1,7 +1,7 @@
 import { RecordError } from './record-error';
 import { isDrawableType, isFilterType, isGradientType, isPaintType, isRevivable, isShadowType } from './classes';
+import { isRecord, type Rec } from './json-record';
 
-type Rec = Record<string, unknown>;
 
 const NUMERIC_FIELDS = [
   'left', 'top', 'width', 'height', 'scaleX', 'scaleY', 'angle', 'skewX', 'skewY',
@@ -9,7 +9,6 @@ const NUMERIC_FIELDS = [
 ] as const;
 const NODE_SHAPES = ['rectangle', 'diamond', 'ellipse', 'circle'];
 
-const isRecord = (v: unknown): v is Rec => !!v && typeof v === 'object' && !Array.isArray(v);
 const isFinitePoint = (v: unknown): boolean => isRecord(v) && Number.isFinite(v.x) && Number.isFinite(v.y);
 const typeIs = (record: Rec, type: string): boolean =>
   typeof record.type === 'string' && record.type.toLowerCase() === type;

@@ -1,13 +1,10 @@
 import { util } from 'fabric';
+import { isRecord, type Rec } from './json-record';
 
 /** A run of characters sharing one style, as a text's record lists them. */
-export interface StyleRange { start: number; end: number; style: Record<string, unknown> }
+export interface StyleRange { start: number; end: number; style: Rec }
 
-type LineStyles = Record<string, unknown>;
-
-const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
-
-function sameStyle(a: Record<string, unknown>, b: Record<string, unknown>): boolean {
+function sameStyle(a: Rec, b: Rec): boolean {
   const keys = Object.keys(a);
   return keys.length === Object.keys(b).length && keys.every((key) => Object.is(a[key], b[key]));
 }
@@ -24,10 +21,10 @@ export function styleRanges(styles: unknown, text: string): StyleRange[] {
   const ranges: StyleRange[] = [];
   if (!isRecord(styles)) return ranges;
   let index = -1;
-  let previous: Record<string, unknown> | null = null;
+  let previous: Rec | null = null;
   text.split('\n').forEach((line, lineIndex) => {
     const chars = util.string.graphemeSplit(line);
-    const lineStyles = styles[lineIndex] as LineStyles | undefined;
+    const lineStyles = styles[lineIndex];
     if (!isRecord(lineStyles)) {
       index += chars.length;
       previous = null;

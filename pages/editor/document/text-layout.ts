@@ -338,7 +338,7 @@ export function installTextLayout(): void {
   const baseToObject = (Object.getPrototypeOf(FabricText.prototype) as TextInternals).toObject;
   const objectCacheProperties = new Set<string>(FabricObject.cacheProperties);
   const textProperties = FabricText.cacheProperties.filter((name) => !objectCacheProperties.has(name));
-  text.toObject = function unstyledToObject(this: TextInternals, properties: string[] = []) {
+  text.toObject = function textToObject(this: TextInternals, properties: string[] = []) {
     const record = baseToObject.call(this, [...textProperties, ...properties]);
     if (uniform(this)) return { ...record, styles: [] };
     // Written as the library's writer would, without the fault that makes a save throw.

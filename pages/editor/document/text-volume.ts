@@ -1,3 +1,5 @@
+import { isRecord } from './json-record';
+
 /**
  * Text is the one part of a drawing whose cost grows with its content rather
  * than its record count, and one text is laid out in one piece: these limits
@@ -11,9 +13,6 @@ export const MAX_TEXT_LINES = 200_000;
 
 /** Nesting the safety walk allows anyway; deeper records fail there. */
 const MAX_NESTING = 40;
-
-type Rec = Record<string, unknown>;
-const isRecord = (v: unknown): v is Rec => !!v && typeof v === 'object' && !Array.isArray(v);
 
 function lineCountAbove(text: string, limit: number): boolean {
   let lines = 1;

@@ -1,18 +1,10 @@
 import { FabricImage } from 'fabric';
 import type { CanvasEngine } from '../engine/canvas-engine';
+import { blobToDataUrl } from '../images/data-url';
 import { encodeWebP } from '../images/encode';
 import {
   IMAGE_QUALITY, UNSUPPORTED_IMAGE, imageSizeError, placementScale, sniffImageType,
 } from './image-rules';
-
-function blobToDataUrl(blob: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result as string);
-    reader.onerror = () => reject(reader.error ?? new Error('The image could not be read.'));
-    reader.readAsDataURL(blob);
-  });
-}
 
 /**
  * Re-encodes a PNG, JPEG or WebP file as WebP at quality 0.8, keeping the
